@@ -1,0 +1,164 @@
+#include "hosts/headless/HeadlessHost.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/Program.h"
+#include "hosts/common/VgaColours.h"
+
+namespace endscreen {
+
+namespace {
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  return text;
+}
+}  // namespace
+
+HeadlessHost::HeadlessHost(const HeadlessSetup& setup) : setup_(setup) {
+  // DOS leaves a cleared text screen in the attribute the user had, cursor at the top-left.
+  for (TextCell& cell : run_.Text) cell = {0x20, setup_.StartAttribute};
+  run_.FinalColours = DefaultVgaPalette();
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+HeadlessRun HeadlessHost::Run() {
+  // The program never returns: every ending goes through EndProcess, which comes back here. Its
+  // frames hold nothing that needs destroying, so leaving them this way is sound.
+  Artwork artwork;
+  if (setup_.Picture) artwork.Picture = &*setup_.Picture;
+  if (setup_.Colours) artwork.Colours = &*setup_.Colours;
+  auto program = std::make_unique<ProgramOnStandInBios>(*this, artwork);
+  Deliver(0);
+  if (setjmp(end_) == 0) program->Run();
+  std::memcpy(run_.FinalFrame.Pixels, frame_.Pixels, kFrameBytes);
+  run_.KeystrokesQueued.assign(keys_.begin(), keys_.end());
+  return std::move(run_);
+}
+
+void HeadlessHost::Log(std::string line) { run_.Calls.push_back(std::move(line)); }
+
+void HeadlessHost::Deliver(uint32_t frames) {
+  for (const HeadlessEvent& event : setup_.Events) {
+    if (event.AfterFrames != frames) continue;
+    switch (event.What) {
+      case HeadlessEvent::Kind::Keystroke:
+        keys_.push_back(event.Keystroke);
+        break;
+      case HeadlessEvent::Kind::Break:
+        // The keyboard BIOS buffers 0/0 for Ctrl-Break, then calls the break vector.
+        keys_.push_back(0x0000);
+        if (break_hook_.Handler != nullptr) {
+          break_hook_.Handler(break_hook_.Context);
+        } else {
+          break_waiting_ = true;
+        }
+        break;
+      case HeadlessEvent::Kind::Interrupt:
+        if (interrupt_hook_.Handler != nullptr) {
+          interrupt_hook_.Handler(interrupt_hook_.Context);
+        } else {
+          interrupt_waiting_ = true;
+        }
+        break;
+    }
+  }
+}
+
+void HeadlessHost::SetVideoMode(VideoMode mode) {
+  Log(mode == VideoMode::Graphics320x200 ? "mode 13" : "mode 03");
+  run_.Mode = mode;
+  run_.Cursor = {};
+  run_.FinalColours = DefaultVgaPalette();
+  if (mode == VideoMode::Graphics320x200) {
+    std::memset(frame_.Pixels, 0, kFrameBytes);
+  } else {
+    for (TextCell& cell : run_.Text) cell = {};
+  }
+}
+
+void HeadlessHost::SetDisplayShown(bool shown) {
+  Log(shown ? "shown 1" : "shown 0");
+  if (shown && !run_.Shown) {
+    run_.FirstVisibleFrame.emplace(frame_.Pixels, frame_.Pixels + kFrameBytes);
+    run_.FirstVisibleColours = run_.FinalColours;
+  }
+  run_.Shown = shown;
+}
+
+void HeadlessHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) {
+  Log("colours " + std::to_string(first) + " " + std::to_string(count));
+  for (int i = 0; i < count * 3; ++i) run_.FinalColours.Bytes[first * 3 + i] = red_green_blue[i] & 63;
+}
+
+void HeadlessHost::DisplayFrameWritten() {
+  const uint32_t frames = ++run_.FramesWritten;
+  Log("frame " + std::to_string(frames));
+  if (setup_.KeepFrames) run_.Frames.emplace_back(frame_.Pixels, frame_.Pixels + kFrameBytes);
+  Deliver(frames);
+}
+
+void HeadlessHost::SetTextCursor(TextPosition position) { run_.Cursor = position; }
+
+bool HeadlessHost::KeystrokeWaiting() {
+  const bool waiting = !keys_.empty();
+  Log(waiting ? "key-test 1" : "key-test 0");
+  return waiting;
+}
+
+KeystrokeWord HeadlessHost::TakeKeystroke() {
+  if (keys_.empty()) {
+    // A real keyboard would wait for the user; here nobody will ever type.
+    Log("take with no keystroke");
+    std::fputs("endscreen-headless: the program waits for a keystroke that will never come\n",
+               stderr);
+    EndProcess(1);
+  }
+  const KeystrokeWord word = keys_.front();
+  keys_.pop_front();
+  Log("take " + Hex4(word));
+  return word;
+}
+
+void HeadlessHost::HookBreak(Hook hook) {
+  Log(hook.Handler != nullptr ? "hook-break on" : "hook-break off");
+  break_hook_ = hook;
+  if (hook.Handler != nullptr && break_waiting_) {
+    break_waiting_ = false;
+    hook.Handler(hook.Context);
+  }
+}
+
+void HeadlessHost::HookInterrupt(Hook hook) {
+  Log(hook.Handler != nullptr ? "hook-interrupt on" : "hook-interrupt off");
+  interrupt_hook_ = hook;
+  if (hook.Handler != nullptr && interrupt_waiting_) {
+    interrupt_waiting_ = false;
+    hook.Handler(hook.Context);
+  }
+}
+
+void* HeadlessHost::AllocateMemory(uint32_t bytes) {
+  Log("memory " + std::to_string(bytes));
+  if (bytes > setup_.HeapBytes - heap_used_) return nullptr;
+  heap_used_ += bytes;
+  // Each block its own allocation, so that an overrun shows under AddressSanitizer. Its contents
+  // are undefined to the program; filling them with a pattern makes a read-before-write visible.
+  heap_.emplace_back(new uint8_t[bytes]);
+  std::memset(heap_.back().get(), 0xA5, bytes);
+  return heap_.back().get();
+}
+
+void HeadlessHost::WriteStandardOutput(const char* text, uint32_t length) {
+  run_.StandardOutput.append(text, length);
+}
+
+void HeadlessHost::EndProcess(uint8_t status) {
+  Log("exit " + std::to_string(status));
+  run_.Status = status;
+  std::longjmp(end_, 1);
+}
+
+}  // namespace endscreen
