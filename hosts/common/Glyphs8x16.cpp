@@ -4,7 +4,7 @@
 // plain style of the era's PC fonts: two-pixel vertical strokes, one-pixel
 // horizontal ones, and an empty right-hand column between characters.
 
-#include "Glyphs8x16.h"
+#include "hosts/common/Glyphs8x16.h"
 
 namespace endscreen {
 
@@ -1679,7 +1679,7 @@ constexpr GlyphArt kArt[] = {
 
 constexpr int kArtCount = sizeof(kArt) / sizeof(kArt[0]);
 
-constexpr bool IsWellFormed(const GlyphArt& art) {
+consteval bool IsWellFormed(const GlyphArt& art) {
     int length = 0;
     for (; art.pixels[length] != '\0'; ++length) {
         if (art.pixels[length] != 'X' && art.pixels[length] != '.') {
@@ -1692,7 +1692,7 @@ constexpr bool IsWellFormed(const GlyphArt& art) {
 // Index of the first glyph whose art has the wrong size, a stray character or
 // a code already drawn earlier; -1 when the whole table is sound. A failing
 // static_assert below shows the index, which points at the glyph to fix.
-constexpr int FirstFaultyGlyph() {
+consteval int FirstFaultyGlyph() {
     for (int i = 0; i < kArtCount; ++i) {
         if (!IsWellFormed(kArt[i])) {
             return i;
@@ -1713,7 +1713,7 @@ struct GlyphTable {
 };
 
 // Every code without art keeps the zero-initialised, blank glyph.
-constexpr GlyphTable BuildTable() {
+consteval GlyphTable BuildTable() {
     GlyphTable table{};
     for (const GlyphArt& art : kArt) {
         for (int row = 0; row < kRows; ++row) {
