@@ -30,6 +30,14 @@
 #include <string>
 #include <vector>
 
+// Fused multiply-adds round differently from a multiply and an add, and whether a compiler fuses
+// depends on the target; never fusing keeps the bytes the same on every machine.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace {
 
 constexpr int kWidth = 320;
@@ -90,20 +98,22 @@ Rgb Sample(const Gradient& g, double t) {
 
 // Sky, a white horizon and warm ground: the classic chrome reflection.
 const Gradient kChromeGradient = {
-    {0.00, Hex(0x10206a)}, {0.20, Hex(0x2c5cc8)}, {0.42, Hex(0x96d2ff)}, {0.53, Hex(0xf4fcff)},
+    {0.00, Hex(0x182c80)},  {0.20, Hex(0x3062cc)}, {0.42, Hex(0x96d2ff)}, {0.53, Hex(0xf4fcff)},
     {0.545, Hex(0x3c1c10)}, {0.70, Hex(0x8a4418)}, {0.86, Hex(0xe0923e)}, {1.00, Hex(0xfff0c4)}};
 
-const Gradient kSunsetGradient = {{0.00, Hex(0xfff8d8)}, {0.30, Hex(0xffc848)},
-                                  {0.58, Hex(0xe8601c)}, {0.82, Hex(0xa01c54)},
+const Gradient kSunsetGradient = {{0.00, Hex(0xfff8d8)},
+                                  {0.30, Hex(0xffc848)},
+                                  {0.58, Hex(0xe8601c)},
+                                  {0.82, Hex(0xa01c54)},
                                   {1.00, Hex(0x581058)}};
 
 const Gradient kShadowGradient = {{0.0, Hex(0x2a1656)}, {1.0, Hex(0x140a30)}};
 
-const Gradient kLineGradient = {{0.00, Hex(0x1c0418)}, {0.45, Hex(0x90205c)},
-                                {0.80, Hex(0xf08838)}, {1.00, Hex(0xfff4c8)}};
+const Gradient kLineGradient = {
+    {0.00, Hex(0x1c0418)}, {0.45, Hex(0x90205c)}, {0.80, Hex(0xf08838)}, {1.00, Hex(0xfff4c8)}};
 
-const Gradient kSignatureGradient = {{0.0, Hex(0xffffff)}, {0.5, Hex(0xa0dcff)},
-                                     {1.0, Hex(0x4070e0)}};
+const Gradient kSignatureGradient = {
+    {0.0, Hex(0xffffff)}, {0.5, Hex(0xa0dcff)}, {1.0, Hex(0x4070e0)}};
 
 // ---------------------------------------------------------------------------------------------
 // Letter outlines. Glyphs are drawn on a grid 24 units tall; stems are 5 units wide and bars 4
@@ -142,7 +152,7 @@ GlyphOutline BigGlyph(char ch) {
     case 'Q':
       return {18,
               {{Octagon(0, 0, 18, 24, 4), Octagon(5, 4, 13, 20, 1.5)},
-               {{{9.5, 14.5}, {14.5, 14.5}, {20.5, 25.5}, {15.5, 25.5}}}}};
+               {{{10.5, 19.5}, {16, 19.5}, {22, 27}, {16.5, 27}}}}};
     case 'U':
       return {18,
               {{{{0, 0},
@@ -181,14 +191,7 @@ GlyphOutline BigGlyph(char ch) {
                {{{8.5, 12.5}, {13.5, 12.5}, {18, 24}, {13, 24}}}}};
     case 'T':
       return {18,
-              {{{{0, 0},
-                 {18, 0},
-                 {18, 4},
-                 {11.5, 4},
-                 {11.5, 24},
-                 {6.5, 24},
-                 {6.5, 4},
-                 {0, 4}}}}};
+              {{{{0, 0}, {18, 0}, {18, 4}, {11.5, 4}, {11.5, 24}, {6.5, 24}, {6.5, 4}, {0, 4}}}}};
     case 'E':
       return {15,
               {{{{0, 0},
@@ -298,9 +301,9 @@ std::vector<Segment> UnionOutline(const std::vector<Shape>& shapes) {
 // Placed text.
 
 struct PlacedGlyph {
-  std::vector<Shape> shapes;       // pixel coordinates
-  std::vector<Segment> outline;    // pixel coordinates
-  double x0, y0, x1, y1;           // bounding box
+  std::vector<Shape> shapes;     // pixel coordinates
+  std::vector<Segment> outline;  // pixel coordinates
+  double x0, y0, x1, y1;         // bounding box
 };
 
 struct Logo {
@@ -552,8 +555,14 @@ void DrawGlint(Canvas& canvas, int cx, int cy, int arm) {
   }
 }
 
-// A sparse field of single-pixel stars, kept clear of everything else.
-void DrawStars(Canvas& canvas, int count) {
+struct Rect {
+  int x0, y0, x1, y1;
+  bool Contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+// A sparse field of single-pixel stars, kept clear of everything else. None go inside the
+// lettering's bounds either: seen through a counter they read as specks of dirt.
+void DrawStars(Canvas& canvas, int count, const std::vector<Rect>& keep_out) {
   std::uint32_t seed = 0x51ab0e97u;
   auto next = [&seed]() {
     seed = seed * 1664525u + 1013904223u;
@@ -568,6 +577,7 @@ void DrawStars(Canvas& canvas, int count) {
     for (int dy = -3; dy <= 3 && clear; ++dy) {
       for (int dx = -3; dx <= 3 && clear; ++dx) clear = canvas.IsBackground(x + dx, y + dy);
     }
+    for (const Rect& area : keep_out) clear = clear && !area.Contains(x, y);
     if (!clear) continue;
     const double level = 0.22 + 0.78 * (r / 255.0) * (r / 255.0);
     const Rgb tint = Mix(Hex(0x8cb0ff), Hex(0xffffff), r / 255.0);
@@ -587,7 +597,7 @@ void DrawStars(Canvas& canvas, int count) {
 // Colour reduction: median cut that starts with one box per material and never merges them,
 // followed by a few nearest-colour passes inside each material.
 
-constexpr int kLevels = 1023;                   // working precision per channel
+constexpr int kLevels = 1023;                               // working precision per channel
 constexpr std::array<std::int64_t, 3> kWeight = {3, 4, 2};  // rough perceptual channel weights
 
 using Color10 = std::array<int, 3>;
@@ -607,7 +617,8 @@ double BoxError(const Box& box, const std::vector<Color10>& colors, int* axis) {
       sum += colors[i][c];
       sq += static_cast<std::int64_t>(colors[i][c]) * colors[i][c];
     }
-    const double err = static_cast<double>(kWeight[c] * (n * sq - sum * sum)) / n;
+    const double err =
+        static_cast<double>(kWeight[c] * (n * sq - sum * sum)) / static_cast<double>(n);
     total += err;
     if (err > widest) {
       widest = err;
@@ -761,8 +772,8 @@ struct Artwork {
 Artwork Make() {
   constexpr double kCenter = kWidth / 2.0;
   const Logo quilbor =
-      PlaceText("QUILBOR", kCenter, 34, 2.0, 3.0, {4, 4}, kChrome, &kChromeGradient);
-  const Logo team = PlaceText("TEAM", kCenter, 104, 1.5, 2.4, {3, 3}, kSunset, &kSunsetGradient);
+      PlaceText("QUILBOR", kCenter, 38, 1.8, 2.8, {3, 3}, kChrome, &kChromeGradient);
+  const Logo team = PlaceText("TEAM", kCenter, 104, 1.4, 2.3, {3, 3}, kSunset, &kSunsetGradient);
 
   Canvas canvas;
   DrawLogos({quilbor, team}, canvas);
@@ -770,9 +781,15 @@ Artwork Make() {
   DrawLine(canvas, line_y, 18, static_cast<int>(team.x0) - 9);
   DrawLine(canvas, line_y, kWidth - 19, static_cast<int>(team.x1) + 9);
   DrawSignature(canvas, "KELVRA '97", static_cast<int>(kCenter), 154);
-  DrawGlint(canvas, static_cast<int>(quilbor.x0) + 7, 35, 6);
-  DrawGlint(canvas, static_cast<int>(team.x1) - 3, 105, 4);
-  DrawStars(canvas, 70);
+  DrawGlint(canvas, static_cast<int>(quilbor.x0) + 4, static_cast<int>(quilbor.top) + 3, 6);
+  DrawGlint(canvas, static_cast<int>(team.x1) - 2, static_cast<int>(team.top) + 2, 5);
+  std::vector<Rect> keep_out;
+  for (const Logo* logo : {&quilbor, &team}) {
+    keep_out.push_back({static_cast<int>(logo->x0) - 6, static_cast<int>(logo->top) - 6,
+                        static_cast<int>(logo->x1) + 8,
+                        static_cast<int>(logo->top + logo->height) + 8});
+  }
+  DrawStars(canvas, 70, keep_out);
 
   // Reduce the coloured pixels to the palette ramps.
   std::vector<int> where;
@@ -799,8 +816,8 @@ Artwork Make() {
   }
   for (int k = 0; k < n; ++k) {
     for (int c = 0; c < 3; ++c) {
-      dac[k][c] = static_cast<int>((2 * 63 * sum[k][c] + kLevels * count[k]) /
-                                   (2 * kLevels * count[k]));
+      dac[k][c] =
+          static_cast<int>((2 * 63 * sum[k][c] + kLevels * count[k]) / (2 * kLevels * count[k]));
     }
     // The faintest edge pixels would round to black; keep them a hair above it.
     if (dac[k][0] == 0 && dac[k][1] == 0 && dac[k][2] == 0) dac[k][2] = 1;
@@ -823,7 +840,8 @@ Artwork Make() {
   for (int pos = 0; pos < n; ++pos) {
     const int index = kFirstRampIndex + pos;
     index_of[order[pos]] = index;
-    for (int c = 0; c < 3; ++c) art.palette[index * 3 + c] = static_cast<std::uint8_t>(dac[order[pos]][c]);
+    for (int c = 0; c < 3; ++c)
+      art.palette[index * 3 + c] = static_cast<std::uint8_t>(dac[order[pos]][c]);
   }
   // Spare ramp after the picture's entries: dim blue-grey up to white.
   const int spare_first = kFirstRampIndex + n;
@@ -880,7 +898,8 @@ void SelfCheck(const Artwork& art) {
 
 void WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) Fail(std::string("cannot write ") + path);
 }
