@@ -400,13 +400,13 @@ Rgb ShadeLetter(const Logo& logo, const PlacedGlyph& glyph, Point p) {
   // Half vector between the light and the viewer.
   const double hx = lx, hy = ly, hz = lz + 1.0;
   const double hlen = std::sqrt(hx * hx + hy * hy + hz * hz);
-  double spec = std::max(0.0, (nx * hx + ny * hy + nz * hz) / hlen);
-  spec *= spec;  // ^2
-  spec *= spec;  // ^4
-  spec *= spec;  // ^8
-  spec *= spec;  // ^16
+  double specular = std::max(0.0, (nx * hx + ny * hy + nz * hz) / hlen);
+  specular *= specular;  // ^2
+  specular *= specular;  // ^4
+  specular *= specular;  // ^8
+  specular *= specular;  // ^16
   const double shade = 0.12 + 0.88 * diffuse;
-  Rgb c = base * shade + Rgb{1, 1, 1} * (0.55 * spec);
+  Rgb c = base * shade + Rgb{1, 1, 1} * (0.55 * specular);
   // A crisp bright seam where the bevel meets the face catches the eye like a real edge.
   if (depth >= logo.bevel && depth < logo.bevel + 0.45) c = Mix(c, Rgb{1, 1, 1}, 0.25);
   return Clamp01(c);

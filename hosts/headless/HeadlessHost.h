@@ -62,6 +62,10 @@ class HeadlessHost final : public Host {
   // Runs the end screen from start to end on this host.
   HeadlessRun Run();
 
+  // For tests that drive parts of the program without a whole run.
+  void TypeKeystroke(KeystrokeWord word) { keys_.push_back(word); }
+  const HeadlessRun& Record() const { return run_; }
+
   void SetVideoMode(VideoMode mode) override;
   void SetDisplayShown(bool shown) override;
   void SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) override;
