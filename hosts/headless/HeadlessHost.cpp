@@ -72,6 +72,7 @@ void HeadlessHost::SetVideoMode(VideoMode mode) {
   run_.Mode = mode;
   run_.Cursor = {};
   run_.FinalColours = DefaultVgaPalette();
+  frame_since_mode_set_ = false;
   if (mode == VideoMode::Graphics320x200) {
     std::memset(frame_.Pixels, 0, kFrameBytes);
   } else {
@@ -84,6 +85,13 @@ void HeadlessHost::SetDisplayShown(bool shown) {
   if (shown && !run_.Shown) {
     run_.FirstVisibleFrame.emplace(frame_.Pixels, frame_.Pixels + kFrameBytes);
     run_.FirstVisibleColours = run_.FinalColours;
+    // The display shows again the frame written last, unless it showed that one already.
+    const bool frame_showing = run_.Mode == VideoMode::Graphics320x200 && !run_.Frames.empty() &&
+                               frame_since_mode_set_;
+    const auto last = static_cast<uint32_t>(run_.Frames.size() - 1);
+    if (frame_showing && (run_.ShownFrames.empty() || run_.ShownFrames.back().Frame != last)) {
+      run_.ShownFrames.push_back({last, run_.FinalColours});
+    }
   }
   run_.Shown = shown;
 }
@@ -96,7 +104,13 @@ void HeadlessHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red
 void HeadlessHost::DisplayFrameWritten() {
   const uint32_t frames = ++run_.FramesWritten;
   Log("frame " + std::to_string(frames));
-  if (setup_.KeepFrames) run_.Frames.emplace_back(frame_.Pixels, frame_.Pixels + kFrameBytes);
+  if (setup_.KeepFrames) {
+    run_.Frames.emplace_back(frame_.Pixels, frame_.Pixels + kFrameBytes);
+    if (run_.Shown && run_.Mode == VideoMode::Graphics320x200) {
+      run_.ShownFrames.push_back({static_cast<uint32_t>(run_.Frames.size() - 1), run_.FinalColours});
+    }
+    frame_since_mode_set_ = true;
+  }
   Deliver(frames);
 }
 

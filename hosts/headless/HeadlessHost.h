@@ -33,6 +33,12 @@ struct HeadlessSetup {
   bool KeepFrames = true;
 };
 
+// One frame as the display showed it: which of the kept frames, and the colours it was shown in.
+struct ShownFrame {
+  uint32_t Frame = 0;  // index into HeadlessRun::Frames
+  Palette Colours{};
+};
+
 // What a run left behind.
 struct HeadlessRun {
   int Status = -1;
@@ -52,6 +58,10 @@ struct HeadlessRun {
   // The frame as the display showed it when it was unblanked, and the colours then.
   std::optional<std::vector<uint8_t>> FirstVisibleFrame;
   std::optional<Palette> FirstVisibleColours;
+  // With KeepFrames, every frame the display showed, in the order shown, each once. A frame
+  // written while the display was blanked is shown when the display is unblanked before the next
+  // frame is written, in the colours of that moment; otherwise it is never seen.
+  std::vector<ShownFrame> ShownFrames;
 };
 
 class HeadlessHost final : public Host {
@@ -96,6 +106,7 @@ class HeadlessHost final : public Host {
   Hook interrupt_hook_{};
   bool break_waiting_ = false;      // pressed before the hook was installed
   bool interrupt_waiting_ = false;  // raised before the hook was installed
+  bool frame_since_mode_set_ = false;  // the frame memory holds a written frame, not a cleared one
   std::jmp_buf end_{};
 };
 
