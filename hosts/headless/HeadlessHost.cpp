@@ -86,8 +86,8 @@ void HeadlessHost::SetDisplayShown(bool shown) {
     run_.FirstVisibleFrame.emplace(frame_.Pixels, frame_.Pixels + kFrameBytes);
     run_.FirstVisibleColours = run_.FinalColours;
     // The display shows again the frame written last, unless it showed that one already.
-    const bool frame_showing = run_.Mode == VideoMode::Graphics320x200 && !run_.Frames.empty() &&
-                               frame_since_mode_set_;
+    const bool frame_showing =
+        run_.Mode == VideoMode::Graphics320x200 && !run_.Frames.empty() && frame_since_mode_set_;
     const auto last = static_cast<uint32_t>(run_.Frames.size() - 1);
     if (frame_showing && (run_.ShownFrames.empty() || run_.ShownFrames.back().Frame != last)) {
       run_.ShownFrames.push_back({last, run_.FinalColours});
@@ -98,7 +98,8 @@ void HeadlessHost::SetDisplayShown(bool shown) {
 
 void HeadlessHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) {
   Log("colours " + std::to_string(first) + " " + std::to_string(count));
-  for (int i = 0; i < count * 3; ++i) run_.FinalColours.Bytes[first * 3 + i] = red_green_blue[i] & 63;
+  for (int i = 0; i < count * 3; ++i)
+    run_.FinalColours.Bytes[first * 3 + i] = red_green_blue[i] & 63;
 }
 
 void HeadlessHost::DisplayFrameWritten() {
@@ -107,7 +108,8 @@ void HeadlessHost::DisplayFrameWritten() {
   if (setup_.KeepFrames) {
     run_.Frames.emplace_back(frame_.Pixels, frame_.Pixels + kFrameBytes);
     if (run_.Shown && run_.Mode == VideoMode::Graphics320x200) {
-      run_.ShownFrames.push_back({static_cast<uint32_t>(run_.Frames.size() - 1), run_.FinalColours});
+      run_.ShownFrames.push_back(
+          {static_cast<uint32_t>(run_.Frames.size() - 1), run_.FinalColours});
     }
     frame_since_mode_set_ = true;
   }

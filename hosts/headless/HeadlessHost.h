@@ -104,8 +104,8 @@ class HeadlessHost final : public Host {
   uint32_t heap_used_ = 0;
   Hook break_hook_{};
   Hook interrupt_hook_{};
-  bool break_waiting_ = false;      // pressed before the hook was installed
-  bool interrupt_waiting_ = false;  // raised before the hook was installed
+  bool break_waiting_ = false;         // pressed before the hook was installed
+  bool interrupt_waiting_ = false;     // raised before the hook was installed
   bool frame_since_mode_set_ = false;  // the frame memory holds a written frame, not a cleared one
   std::jmp_buf end_{};
 };
