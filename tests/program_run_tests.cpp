@@ -1,0 +1,186 @@
+// Whole runs of the end screen: the order of the run, keys, breaks, the interrupt and the heap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/Glyphs8x8.h"
+#include "support/ReferenceModel.h"
+#include "support/Runs.h"
+#include "video/PictureResource.h"
+
+namespace endscreen {
+namespace {
+
+using namespace testing_runs;
+using Calls = std::vector<std::string>;
+
+TEST(ProgramRun, GoesThroughStartUpSetUpLoopFlushClosingRunAndCreditsInOrder) {
+  const HeadlessRun run = RunWith({Key(3, 0x1C0D)});
+  const Calls expected = {
+      "hook-interrupt on", "hook-break on", "memory 64000",  // runtime, console, picture copy
+      "mode 13", "memory 64000", "memory 64000", "shown 0", "colours 0 256",
+      "frame 1", "shown 1",                                  // drawn blanked, then shown
+      "frame 2", "key-test 0", "frame 3", "key-test 1",      // the display loop
+      "key-test 1", "take 1C0D", "key-test 0",               // the keyboard flush
+      "frame 4", "frame 5", "frame 6", "frame 7", "frame 8", "frame 9", "frame 10", "frame 11",
+      "frame 12", "frame 13", "frame 14", "frame 15", "frame 16", "frame 17", "frame 18",
+      "frame 19", "frame 20", "frame 21", "frame 22", "frame 23",  // exactly 20 closing frames
+      "mode 03", "hook-interrupt off", "hook-break off", "exit 0"};
+  EXPECT_EQ(run.Calls, expected);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.StandardOutput, "");
+  EXPECT_EQ(run.Mode, VideoMode::Text80x25);
+}
+
+TEST(ProgramRun, TheFirstVisibleFrameIsCompleteAndInTheStoredColours) {
+  const HeadlessRun run = RunWith({Key(2, 0x1C0D)}, /*telling_picture=*/false);
+  ASSERT_TRUE(run.FirstVisibleFrame.has_value());
+  EXPECT_EQ(*run.FirstVisibleFrame, run.Frames[0]);
+  const Palette& stored = StoredPalette;
+  EXPECT_TRUE(std::equal(stored.Bytes, stored.Bytes + kPaletteBytes,
+                         run.FirstVisibleColours->Bytes));
+}
+
+class KeyTimes : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(KeyTimes, EveryFrameMatchesTheModel) {
+  const uint32_t key_after = GetParam();
+  const HeadlessRun run = RunWith({Key(key_after, 0x3920)});
+  // The key test follows the frame, so at least two frames come before the closing run.
+  const int before_closing = static_cast<int>(std::max<uint32_t>(key_after, 2));
+  const auto expected = model::RunFrames(testing_pictures::TellingPicture(), before_closing);
+  ASSERT_EQ(run.Frames.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(run.Frames[k], expected[k]) << "frame " << k;
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_TRUE(run.KeystrokesQueued.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, KeyTimes, ::testing::Values(0u, 1u, 2u, 3u, 129u, 200u));
+
+TEST(ProgramRun, FlushTakesEveryKeyTypedAndLeavesLaterOnesQueued) {
+  // An extended key is two codes; keys typed in the closing run and later are never read.
+  const HeadlessRun run =
+      RunWith({Key(0, 0x011B), Key(2, 0x4800), Key(2, 0x1E61), Key(7, 0x3062), Key(22, 0x1C0D)});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Frames.size(), 2u + 20u);
+  EXPECT_EQ(CountCalls(run, "take 011B") + CountCalls(run, "take 4800") + CountCalls(run, "take 1E61"),
+            3);
+  EXPECT_EQ(run.KeystrokesQueued, (std::vector<KeystrokeWord>{0x3062, 0x1C0D}));
+}
+
+TEST(ProgramRun, KeyTypedBeforeTheStartStillShowsTwoFrames) {
+  const HeadlessRun run = RunWith({Key(0, 0x1C0D)});
+  EXPECT_EQ(run.Frames.size(), 22u);
+  EXPECT_EQ(run.Status, 0);
+}
+
+// The "^C" that the BIOS draws at the top-left of the graphics screen, in the attribute's colour.
+void ExpectCaretCAtTopLeft(const HeadlessRun& run, uint8_t colour) {
+  const std::vector<uint8_t>& last = run.Frames.back();
+  for (int y = 0; y < kFrameRows; ++y) {
+    for (int x = 0; x < kFrameColumns; ++x) {
+      const int i = y * kFrameColumns + x;
+      if (y < 8 && x < 16) {
+        const uint8_t* glyph = Glyph8x8(x < 8 ? '^' : 'C');
+        const bool on = (glyph[y] & (0x80 >> (x % 8))) != 0;
+        ASSERT_EQ(run.FinalFrame.Pixels[i], on ? colour : 0) << x << "," << y;
+      } else {
+        ASSERT_EQ(run.FinalFrame.Pixels[i], last[i]) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(CtrlBreak, InTheDisplayLoopEndsWithCaretCOnTheGraphicsScreen) {
+  const HeadlessRun run = RunWith({Break(5), Key(5, 0x1E61), Key(9, 0x1C0D)}, true, 600000, 0x8E);
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Frames.size(), 5u) << "no closing frames";
+  EXPECT_EQ(run.Mode, VideoMode::Graphics320x200);
+  EXPECT_EQ(CountCalls(run, "mode 03"), 0) << "no credits";
+  EXPECT_EQ(run.StandardOutput, "");
+  EXPECT_TRUE(run.KeystrokesQueued.empty()) << "a break discards every waiting keystroke";
+  ExpectCaretCAtTopLeft(run, 0x0E);  // blink bit cleared
+  EXPECT_EQ(run.Cursor.Row, 1);
+  EXPECT_EQ(run.Cursor.Column, 0);
+}
+
+TEST(CtrlBreak, BeforeTheStartActsAtTheFlushAfterTwoFrames) {
+  const HeadlessRun run = RunWith({Break(0)});
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Frames.size(), 2u);
+  ExpectCaretCAtTopLeft(run, 0x07);
+}
+
+class BreakInClosingRun : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(BreakInClosingRun, ShowsAllTwentyFramesThenTheBannerThenCaretC) {
+  const HeadlessRun run = RunWith({Key(10, 0x1C0D), Break(GetParam())});
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Frames.size(), 30u);
+  EXPECT_EQ(TextRow(run, 0), Padded("\xC4\xC4\xC4\xCD\xCD[code/gfx '97 by KELVRA]\xCD\xCD\xC4\xC4\xC4"));
+  EXPECT_EQ(TextRow(run, 1), Padded("^C"));
+  for (int row = 2; row < kTextRows; ++row) EXPECT_EQ(TextRow(run, row), Padded("")) << row;
+  EXPECT_EQ(run.Cursor.Row, 2);
+  EXPECT_EQ(run.Cursor.Column, 0);
+  EXPECT_EQ(run.StandardOutput, "");
+}
+
+// Pressed after the first closing frame, the last one, and in between.
+INSTANTIATE_TEST_SUITE_P(CtrlBreak, BreakInClosingRun, ::testing::Values(11u, 20u, 29u, 30u));
+
+TEST(OperatingSystemInterrupt, EndsTheRunWithStatus255AndNoReport) {
+  const HeadlessRun run = RunWith({Interrupt(7), Key(40, 0x1C0D)});
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Frames.size(), 7u);
+  EXPECT_EQ(run.StandardOutput, "");
+  EXPECT_EQ(run.Mode, VideoMode::Graphics320x200);
+  EXPECT_EQ(run.Calls.back(), "exit 255");
+  EXPECT_EQ(CountCalls(run, "hook-interrupt off"), 1);
+  EXPECT_EQ(CountCalls(run, "hook-break off"), 1);
+}
+
+TEST(OperatingSystemInterrupt, InTheClosingRunStopsItThere) {
+  const HeadlessRun run = RunWith({Key(3, 0x1C0D), Interrupt(12)});
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Frames.size(), 12u);
+  EXPECT_EQ(CountCalls(run, "mode 03"), 0);
+}
+
+struct HeapShortage {
+  uint32_t heap_bytes;
+  const char* report;
+  bool graphics_entered;
+};
+
+class HeapShortages : public ::testing::TestWithParam<HeapShortage> {};
+
+TEST_P(HeapShortages, EndWithStatus203AndAReportNamingTheRequest) {
+  const HeapShortage& h = GetParam();
+  const HeadlessRun run = RunWith({}, true, h.heap_bytes);
+  EXPECT_EQ(run.Status, 203);
+  EXPECT_EQ(run.StandardOutput, h.report);
+  EXPECT_EQ(run.Frames.size(), 0u);
+  EXPECT_EQ(CountCalls(run, "mode 13"), h.graphics_entered ? 1 : 0);
+  EXPECT_EQ(run.Mode, h.graphics_entered ? VideoMode::Graphics320x200 : VideoMode::Text80x25);
+  EXPECT_EQ(CountCalls(run, "shown 0"), 0) << "blanking comes after both requests";
+  EXPECT_EQ(run.Calls.back(), "exit 203");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runtime, HeapShortages,
+    ::testing::Values(HeapShortage{0, "Runtime error 203 at 0001:0027.\r\n", false},
+                      HeapShortage{63999, "Runtime error 203 at 0001:0027.\r\n", false},
+                      HeapShortage{64000, "Runtime error 203 at 0000:0052.\r\n", true},
+                      HeapShortage{127999, "Runtime error 203 at 0000:0052.\r\n", true},
+                      HeapShortage{128000, "Runtime error 203 at 0000:0061.\r\n", true}));
+
+TEST(Runtime, ThreeBlocksAreEnough) {
+  const HeadlessRun run = RunWith({Key(2, 0x1C0D)}, true, 192000);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(CountCalls(run, "memory 64000"), 3) << "nothing is allocated per frame";
+}
+
+}  // namespace
+}  // namespace endscreen
