@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage.c_str(), stderr);
       return 0;
     }
-    if (i + 1 >= argc) Refuse("option " + option + " needs a value\n" + kUsage);
+    if (i + 1 >= argc) Refuse("option " + option + " needs a value (see --help)");
     const std::string value = argv[++i];
     std::string error;
     switch (endscreen::ParseRunOption(option, value, options, error)) {
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     } else if (option == "--text-out") {
       text_out = value;
     } else {
-      Refuse("unknown option " + option + "\n" + kUsage);
+      Refuse("unknown option " + option + " (see --help)");
     }
   }
   endscreen::FinishRunOptions(options);
