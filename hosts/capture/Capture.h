@@ -1,0 +1,83 @@
+// Pictures of a headless run as people see them: the frames the display showed, in its colours,
+// at a chosen size; the final text screen in the adapter's own font; and the clock that turns
+// frames shown at 70 Hz into the whole-centisecond delays of an animated GIF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/Host.h"
+#include "wave/FrameBuffer.h"
+
+namespace endscreen {
+
+struct Rgb {
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A picture of palette indices with its colours (at most 256 of them).
+struct IndexedImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Pixels;  // row-major, top row first
+  std::vector<Rgb> Colours;
+
+  Rgb At(int x, int y) const { return Colours[Pixels[static_cast<size_t>(y) * Width + x]]; }
+};
+
+// How big a picture comes out: a whole-number scale, and optionally stretched to the 4:3 screen
+// the VGA drew both of its modes on (its pixels were taller than wide: 320x200 filled the same
+// screen as 320x240 square pixels would).
+struct OutputSize {
+  int Scale = 1;
+  bool FourThree = false;
+
+  int GraphicsWidth() const { return 320 * Scale; }
+  int GraphicsHeight() const { return (FourThree ? 240 : 200) * Scale; }
+  int TextWidth() const { return 720 * Scale; }
+  int TextHeight() const { return (FourThree ? 540 : 400) * Scale; }
+};
+
+// The 256 colour registers as the window shows them: each 6-bit intensity through DacTo8Bit.
+std::vector<Rgb> ColoursOf(const Palette& palette);
+
+// A picture resized to width x height by nearest sampling: each output pixel takes the source
+// pixel its centre falls in, so whole-number scales repeat every pixel alike.
+IndexedImage Resample(const IndexedImage& source, int width, int height);
+
+// One 320x200 display frame in the colours it was shown in, at the chosen size.
+IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputSize size);
+
+// The 80x25 text screen at 720x400: 9x16 cells of the project's 8x16 glyphs and the 16 text
+// colours. Attribute bit 7 blinks on a VGA, so the background takes bits 4..6 only and a
+// blinking character is drawn in its visible phase. No cursor is drawn.
+IndexedImage TextScreenImage(const TextCell* cells);
+
+// One GIF frame: which shown frame it is, and how long it stays, in centiseconds.
+struct GifTiming {
+  size_t Shown = 0;
+  int DelayCs = 0;
+};
+
+inline constexpr int kDisplayHz = 70;
+
+// The length, in centiseconds rounded to the nearest, of shown_frames frames at 70 Hz.
+int RunLengthCs(size_t shown_frames);
+
+// The GIF's frames for shown_frames frames shown at 70 Hz. A GIF clock ticks every tick_cs
+// centiseconds (2 or more: browsers play shorter delays as 10); at each tick the GIF shows the
+// frame the display was showing at that moment, so frames that fall between ticks are dropped
+// and a frame that spans several ticks is shown once, for longer. The delays add up to
+// RunLengthCs, and none is below 2: the last tick gives way when fewer than 2 centiseconds
+// would be left for it.
+std::vector<GifTiming> ChooseGifFrames(size_t shown_frames, int tick_cs);
+
+// The shown frames named by a list such as "1,5,70-80", counted from 1, or "all"; false if the
+// list is malformed or names a frame outside 1..shown_frames. The result is sorted, each once.
+bool ParseFrameList(const char* list, size_t shown_frames, std::vector<size_t>& numbers);
+
+}  // namespace endscreen
