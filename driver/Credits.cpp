@@ -28,7 +28,8 @@ void Program::ShowCredits() {
   console_.EnterTextMode();
   for (const char* line : CreditLines) {
     console_.ConsoleWriteLine(line);
-    if (console_.OutputError() != 0) runtime_.FatalExit(console_.OutputError(), kCreditsOutputCheck);
+    if (console_.OutputError() != 0)
+      runtime_.FatalExit(console_.OutputError(), kCreditsOutputCheck);
   }
 }
 

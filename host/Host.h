@@ -1,9 +1,10 @@
 // The host boundary: everything the end screen needs from the machine it runs on.
 //
 // On a PC these are the VGA's frame memory and DAC, the text screen at B800h with the BIOS cursor,
-// the keyboard BIOS's buffer, the Ctrl-Break and Ctrl-C vectors, DOS memory, standard output and the
-// DOS exit call. Every other host (headless, window, terminal, browser) provides the same handful of
-// operations in its own way. The core reaches the outside world through this class alone.
+// the keyboard BIOS's buffer, the Ctrl-Break and Ctrl-C vectors, DOS memory, standard output and
+// the DOS exit call. Every other host (headless, window, terminal, browser) provides the same
+// handful of operations in its own way. The core reaches the outside world through this class
+// alone.
 #pragma once
 
 #include <stdint.h>
@@ -44,8 +45,8 @@ struct Hook {
 
 class Host {
  public:
-  // Display. A mode set clears its screen (graphics: every pixel index 0, the VGA's default colours;
-  // text: blanks in light grey on black) and puts the cursor at the top-left corner.
+  // Display. A mode set clears its screen (graphics: every pixel index 0, the VGA's default
+  // colours; text: blanks in light grey on black) and puts the cursor at the top-left corner.
   virtual void SetVideoMode(VideoMode mode) = 0;
   // Stops (false) or resumes (true) showing the display; frame and colours stay writable meanwhile.
   virtual void SetDisplayShown(bool shown) = 0;
@@ -66,8 +67,8 @@ class Host {
   virtual bool KeystrokeWaiting() = 0;
   virtual KeystrokeWord TakeKeystroke() = 0;
 
-  // Ctrl-Break (the host also buffers keystroke 0x0000 for it) and the operating system's interrupt.
-  // A hook with no handler restores the host's own behaviour.
+  // Ctrl-Break (the host also buffers keystroke 0x0000 for it) and the operating system's
+  // interrupt. A hook with no handler restores the host's own behaviour.
   virtual void HookBreak(Hook hook) = 0;
   virtual void HookInterrupt(Hook hook) = 0;
 

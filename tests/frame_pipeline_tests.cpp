@@ -97,7 +97,8 @@ TEST_F(FramePipelineTest, OneColourRowsShowTheirCopyAndTheClearedEnds) {
   for (int y = 0; y < kFrameRows; ++y) {
     const auto p = static_cast<uint8_t>(model::RowPhaseOf(y, 0));
     for (int x = 0; x < kFrameColumns; ++x) {
-      const bool copied = y >= 1 && x >= RowTargetOffset[p] && x < RowTargetOffset[p] + RowSpanLength[p];
+      const bool copied =
+          y >= 1 && x >= RowTargetOffset[p] && x < RowTargetOffset[p] + RowSpanLength[p];
       ASSERT_EQ(source_->Pixels[y * kFrameColumns + x], copied ? 9 : 0) << x << "," << y;
     }
   }

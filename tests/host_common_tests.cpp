@@ -19,7 +19,9 @@ TEST(VgaColours, SixBitIntensitiesRoundToEightBits) {
 
 TEST(VgaColours, DefaultPaletteHasTheTextColoursGreysWheelAndBlacks) {
   const Palette p = DefaultVgaPalette();
-  auto entry = [&](int i) { return std::vector<int>{p.Bytes[i * 3], p.Bytes[i * 3 + 1], p.Bytes[i * 3 + 2]}; };
+  auto entry = [&](int i) {
+    return std::vector<int>{p.Bytes[i * 3], p.Bytes[i * 3 + 1], p.Bytes[i * 3 + 2]};
+  };
   using V = std::vector<int>;
   EXPECT_EQ(entry(0), (V{0, 0, 0}));
   EXPECT_EQ(entry(6), (V{42, 21, 0}));  // brown, not dark yellow

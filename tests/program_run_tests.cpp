@@ -18,16 +18,28 @@ using Calls = std::vector<std::string>;
 
 TEST(ProgramRun, GoesThroughStartUpSetUpLoopFlushClosingRunAndCreditsInOrder) {
   const HeadlessRun run = RunWith({Key(3, 0x1C0D)});
-  const Calls expected = {
-      "hook-interrupt on", "hook-break on", "memory 64000",  // runtime, console, picture copy
-      "mode 13", "memory 64000", "memory 64000", "shown 0", "colours 0 256",
-      "frame 1", "shown 1",                                  // drawn blanked, then shown
-      "frame 2", "key-test 0", "frame 3", "key-test 1",      // the display loop
-      "key-test 1", "take 1C0D", "key-test 0",               // the keyboard flush
-      "frame 4", "frame 5", "frame 6", "frame 7", "frame 8", "frame 9", "frame 10", "frame 11",
-      "frame 12", "frame 13", "frame 14", "frame 15", "frame 16", "frame 17", "frame 18",
-      "frame 19", "frame 20", "frame 21", "frame 22", "frame 23",  // exactly 20 closing frames
-      "mode 03", "hook-interrupt off", "hook-break off", "exit 0"};
+  const Calls expected = {"hook-interrupt on", "hook-break on",
+                          "memory 64000",  // runtime, console, picture copy
+                          "mode 13",           "memory 64000",
+                          "memory 64000",      "shown 0",
+                          "colours 0 256",     "frame 1",
+                          "shown 1",  // drawn blanked, then shown
+                          "frame 2",           "key-test 0",
+                          "frame 3",           "key-test 1",  // the display loop
+                          "key-test 1",        "take 1C0D",
+                          "key-test 0",  // the keyboard flush
+                          "frame 4",           "frame 5",
+                          "frame 6",           "frame 7",
+                          "frame 8",           "frame 9",
+                          "frame 10",          "frame 11",
+                          "frame 12",          "frame 13",
+                          "frame 14",          "frame 15",
+                          "frame 16",          "frame 17",
+                          "frame 18",          "frame 19",
+                          "frame 20",          "frame 21",
+                          "frame 22",          "frame 23",  // exactly 20 closing frames
+                          "mode 03",           "hook-interrupt off",
+                          "hook-break off",    "exit 0"};
   EXPECT_EQ(run.Calls, expected);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.StandardOutput, "");
@@ -39,8 +51,8 @@ TEST(ProgramRun, TheFirstVisibleFrameIsCompleteAndInTheStoredColours) {
   ASSERT_TRUE(run.FirstVisibleFrame.has_value());
   EXPECT_EQ(*run.FirstVisibleFrame, run.Frames[0]);
   const Palette& stored = StoredPalette;
-  EXPECT_TRUE(std::equal(stored.Bytes, stored.Bytes + kPaletteBytes,
-                         run.FirstVisibleColours->Bytes));
+  EXPECT_TRUE(
+      std::equal(stored.Bytes, stored.Bytes + kPaletteBytes, run.FirstVisibleColours->Bytes));
 }
 
 class KeyTimes : public ::testing::TestWithParam<uint32_t> {};
@@ -52,7 +64,8 @@ TEST_P(KeyTimes, EveryFrameMatchesTheModel) {
   const int before_closing = static_cast<int>(std::max<uint32_t>(key_after, 2));
   const auto expected = model::RunFrames(testing_pictures::TellingPicture(), before_closing);
   ASSERT_EQ(run.Frames.size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(run.Frames[k], expected[k]) << "frame " << k;
+  for (size_t k = 0; k < expected.size(); ++k)
+    ASSERT_EQ(run.Frames[k], expected[k]) << "frame " << k;
   EXPECT_EQ(run.Status, 0);
   EXPECT_TRUE(run.KeystrokesQueued.empty());
 }
@@ -65,8 +78,9 @@ TEST(ProgramRun, FlushTakesEveryKeyTypedAndLeavesLaterOnesQueued) {
       RunWith({Key(0, 0x011B), Key(2, 0x4800), Key(2, 0x1E61), Key(7, 0x3062), Key(22, 0x1C0D)});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Frames.size(), 2u + 20u);
-  EXPECT_EQ(CountCalls(run, "take 011B") + CountCalls(run, "take 4800") + CountCalls(run, "take 1E61"),
-            3);
+  EXPECT_EQ(
+      CountCalls(run, "take 011B") + CountCalls(run, "take 4800") + CountCalls(run, "take 1E61"),
+      3);
   EXPECT_EQ(run.KeystrokesQueued, (std::vector<KeystrokeWord>{0x3062, 0x1C0D}));
 }
 
@@ -119,7 +133,8 @@ TEST_P(BreakInClosingRun, ShowsAllTwentyFramesThenTheBannerThenCaretC) {
   const HeadlessRun run = RunWith({Key(10, 0x1C0D), Break(GetParam())});
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Frames.size(), 30u);
-  EXPECT_EQ(TextRow(run, 0), Padded("\xC4\xC4\xC4\xCD\xCD[code/gfx '97 by KELVRA]\xCD\xCD\xC4\xC4\xC4"));
+  EXPECT_EQ(TextRow(run, 0),
+            Padded("\xC4\xC4\xC4\xCD\xCD[code/gfx '97 by KELVRA]\xCD\xCD\xC4\xC4\xC4"));
   EXPECT_EQ(TextRow(run, 1), Padded("^C"));
   for (int row = 2; row < kTextRows; ++row) EXPECT_EQ(TextRow(run, row), Padded("")) << row;
   EXPECT_EQ(run.Cursor.Row, 2);

@@ -67,7 +67,8 @@ TEST_F(VideoServicesTest, BlankingFillsOnlyItsFieldsAndShowsTheFrameWrittenMeanw
   EXPECT_TRUE(host_.Record().Shown);
   ASSERT_TRUE(host_.Record().FirstVisibleFrame.has_value());
   EXPECT_EQ((*host_.Record().FirstVisibleFrame)[0], 5);
-  EXPECT_TRUE(std::equal(table_, table_ + kPaletteBytes, host_.Record().FirstVisibleColours->Bytes));
+  EXPECT_TRUE(
+      std::equal(table_, table_ + kPaletteBytes, host_.Record().FirstVisibleColours->Bytes));
 }
 
 TEST_F(VideoServicesTest, UnblankWithoutBlankChangesNothingOnTheScreen) {

@@ -135,7 +135,8 @@ TEST(WaveTables, RowStartHoldsTheOffsetOfEveryRow) {
 }
 
 // The tables are made by the compiler, so a wrong entry fails the build, not only this test.
-static_assert(RowTargetOffset[64] == 49 && RowSourceOffset[191] == 49 && ColumnSourceRow[191] == 24);
+static_assert(RowTargetOffset[64] == 49 && RowSourceOffset[191] == 49 &&
+              ColumnSourceRow[191] == 24);
 
 }  // namespace
 }  // namespace endscreen

@@ -85,8 +85,10 @@ consteval RowStartTable MakeRowStart() {
 
 // Pixels copied within a row, and the columns of source and target row where the copy starts.
 inline constexpr PhaseTable RowSpanLength = wave_rule::MakeRowTable(wave_rule::Entry::SpanLength);
-inline constexpr PhaseTable RowSourceOffset = wave_rule::MakeRowTable(wave_rule::Entry::SourceStart);
-inline constexpr PhaseTable RowTargetOffset = wave_rule::MakeRowTable(wave_rule::Entry::TargetStart);
+inline constexpr PhaseTable RowSourceOffset =
+    wave_rule::MakeRowTable(wave_rule::Entry::SourceStart);
+inline constexpr PhaseTable RowTargetOffset =
+    wave_rule::MakeRowTable(wave_rule::Entry::TargetStart);
 
 // Pixels copied within a column, and the rows (row numbers, not offsets) where the copy starts.
 inline constexpr PhaseTable ColumnSpanLength =

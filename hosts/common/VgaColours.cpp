@@ -3,9 +3,22 @@
 namespace endscreen {
 
 std::array<std::array<uint8_t, 3>, 16> TextModeColours() {
-  return {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-           {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-           {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+  return {{{0, 0, 0},
+           {0, 0, 42},
+           {0, 42, 0},
+           {0, 42, 42},
+           {42, 0, 0},
+           {42, 0, 42},
+           {42, 21, 0},
+           {42, 42, 42},
+           {21, 21, 21},
+           {21, 21, 63},
+           {21, 63, 21},
+           {21, 63, 63},
+           {63, 21, 21},
+           {63, 21, 63},
+           {63, 63, 21},
+           {63, 63, 63}}};
 }
 
 Palette DefaultVgaPalette() {
@@ -23,18 +36,18 @@ Palette DefaultVgaPalette() {
   // Each block walks the colour wheel from blue through magenta, red, yellow, green and cyan,
   // with the five levels of its intensity and saturation.
   constexpr uint8_t kLevels[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
   };
   for (const auto& l : kLevels) {
     const uint8_t lo = l[0], hi = l[4];
-    const uint8_t wheel[24][3] = {
-        {lo, lo, hi},   {l[1], lo, hi}, {l[2], lo, hi}, {l[3], lo, hi}, {hi, lo, hi},
-        {hi, lo, l[3]}, {hi, lo, l[2]}, {hi, lo, l[1]}, {hi, lo, lo},   {hi, l[1], lo},
-        {hi, l[2], lo}, {hi, l[3], lo}, {hi, hi, lo},   {l[3], hi, lo}, {l[2], hi, lo},
-        {l[1], hi, lo}, {lo, hi, lo},   {lo, hi, l[1]}, {lo, hi, l[2]}, {lo, hi, l[3]},
-        {lo, hi, hi},   {lo, l[3], hi}, {lo, l[2], hi}, {lo, l[1], hi}};
+    const uint8_t wheel[24][3] = {{lo, lo, hi}, {l[1], lo, hi}, {l[2], lo, hi}, {l[3], lo, hi},
+                                  {hi, lo, hi}, {hi, lo, l[3]}, {hi, lo, l[2]}, {hi, lo, l[1]},
+                                  {hi, lo, lo}, {hi, l[1], lo}, {hi, l[2], lo}, {hi, l[3], lo},
+                                  {hi, hi, lo}, {l[3], hi, lo}, {l[2], hi, lo}, {l[1], hi, lo},
+                                  {lo, hi, lo}, {lo, hi, l[1]}, {lo, hi, l[2]}, {lo, hi, l[3]},
+                                  {lo, hi, hi}, {lo, l[3], hi}, {lo, l[2], hi}, {lo, l[1], hi}};
     for (const auto& rgb : wheel) {
       for (uint8_t c : rgb) *out++ = c;
     }

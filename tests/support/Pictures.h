@@ -9,7 +9,9 @@
 
 namespace endscreen::testing_pictures {
 
-inline uint8_t TellingIndex(int x, int y) { return static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255); }
+inline uint8_t TellingIndex(int x, int y) {
+  return static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
+}
 
 inline std::vector<uint8_t> TellingPicture() {
   std::vector<uint8_t> picture(kFrameBytes);

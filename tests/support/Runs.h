@@ -26,7 +26,8 @@ inline HeadlessRun RunWith(std::vector<HeadlessEvent> events, bool telling_pictu
   setup.Events = std::move(events);
   setup.HeapBytes = heap_bytes;
   setup.StartAttribute = attribute;
-  if (telling_picture) setup.Picture = testing_pictures::ToFrame(testing_pictures::TellingPicture());
+  if (telling_picture)
+    setup.Picture = testing_pictures::ToFrame(testing_pictures::TellingPicture());
   HeadlessHost host(setup);
   return host.Run();
 }
