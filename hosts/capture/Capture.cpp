@@ -44,13 +44,13 @@ IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputS
   return Resample(native, size.GraphicsWidth(), size.GraphicsHeight());
 }
 
-IndexedImage TextScreenImage(const TextCell* cells) {
-  constexpr int kCellWidth = 9;
+IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {
+  const int cell_columns = cell_width == 8 ? 8 : 9;
   constexpr int kCellHeight = 16;
-  constexpr int kWidth = kTextColumns * kCellWidth;
-  IndexedImage image{kWidth,
+  const int width = kTextColumns * cell_columns;
+  IndexedImage image{width,
                      kTextRows * kCellHeight,
-                     std::vector<uint8_t>(static_cast<size_t>(kWidth) * kTextRows * kCellHeight),
+                     std::vector<uint8_t>(static_cast<size_t>(width) * kTextRows * kCellHeight),
                      {}};
   for (const auto& colour : TextModeColours()) {
     image.Colours.push_back({DacTo8Bit(colour[0]), DacTo8Bit(colour[1]), DacTo8Bit(colour[2])});
@@ -63,16 +63,22 @@ IndexedImage TextScreenImage(const TextCell* cells) {
       const uint8_t* glyph = Glyph8x16(cell.Character);
       const bool ninth = ExtendsToNinthColumn(cell.Character);
       for (int line = 0; line < kCellHeight; ++line) {
-        uint8_t* out = &image.Pixels[static_cast<size_t>(row * kCellHeight + line) * kWidth +
-                                     column * kCellWidth];
+        uint8_t* out = &image.Pixels[static_cast<size_t>(row * kCellHeight + line) * width +
+                                     column * cell_columns];
         for (int bit = 0; bit < 8; ++bit) {
           out[bit] = (glyph[line] & (0x80 >> bit)) != 0 ? foreground : background;
         }
-        out[8] = ninth && (glyph[line] & 1) != 0 ? foreground : background;
+        if (cell_columns == 9) out[8] = ninth && (glyph[line] & 1) != 0 ? foreground : background;
       }
     }
   }
   return image;
+}
+
+IndexedImage TextScreenImageFor(const TextCell* cells, int width, int height) {
+  const IndexedImage native = TextScreenImage(cells, width % 640 == 0 ? 8 : 9);
+  if (native.Width == width && native.Height == height) return native;
+  return Resample(native, width, height);
 }
 
 int RunLengthCs(size_t shown_frames) {

@@ -54,8 +54,14 @@ IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputS
 
 // The 80x25 text screen at 720x400: 9x16 cells of the project's 8x16 glyphs and the 16 text
 // colours. Attribute bit 7 blinks on a VGA, so the background takes bits 4..6 only and a
-// blinking character is drawn in its visible phase. No cursor is drawn.
-IndexedImage TextScreenImage(const TextCell* cells);
+// blinking character is drawn in its visible phase. No cursor is drawn. With cell_width 8 the
+// ninth column is left out (640x400), for pictures that must share the graphics mode's width:
+// resampling 720 columns to 640 would drop a column from the middle of some glyphs instead.
+IndexedImage TextScreenImage(const TextCell* cells, int cell_width = 9);
+
+// The text screen for a picture of width x height: 9-pixel cells, or 8-pixel ones when the
+// width is a whole multiple of 640, resampled to that size.
+IndexedImage TextScreenImageFor(const TextCell* cells, int width, int height);
 
 // One GIF frame: which shown frame it is, and how long it stays, in centiseconds.
 struct GifTiming {

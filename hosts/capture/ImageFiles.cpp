@@ -1,7 +1,9 @@
 #include "hosts/capture/ImageFiles.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -57,9 +59,15 @@ bool GifWriter::Open(const std::string& path, int width, int height) {
   path_ = path;
   width_ = width;
   height_ = height;
+  // Opened here rather than by giflib, which would make the file readable by its owner alone.
+  const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (handle < 0) return Fail("cannot write", 0);
   int gif_error = 0;
-  gif_ = EGifOpenFileName(path.c_str(), false, &gif_error);
-  if (gif_ == nullptr) return Fail("cannot write", gif_error);
+  gif_ = EGifOpenFileHandle(handle, &gif_error);
+  if (gif_ == nullptr) {
+    close(handle);
+    return Fail("cannot write", gif_error);
+  }
   EGifSetGifVersion(gif_, true);
   return true;
 }

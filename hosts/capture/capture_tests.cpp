@@ -105,8 +105,7 @@ class DefaultRun : public ::testing::Test {
     }
     if (text_cs > 0) {
       EXPECT_TRUE(gif.Add(
-          Resample(TextScreenImage(run_->Text), size.GraphicsWidth(), size.GraphicsHeight()),
-          text_cs));
+          TextScreenImageFor(run_->Text, size.GraphicsWidth(), size.GraphicsHeight()), text_cs));
     }
     EXPECT_TRUE(gif.Close()) << gif.Error();
     return path;
@@ -373,6 +372,21 @@ TEST(TextScreen, CellsAreNinePixelsWideInTheTextColours) {
   }
   // A blank light-grey-on-black cell is all black.
   EXPECT_EQ(image.Pixels[static_cast<size_t>(10 * 16 + 5) * 720 + 20 * 9 + 4], 0);
+
+  // Eight-pixel cells are the same cells without their ninth column.
+  const IndexedImage narrow = TextScreenImage(cells, 8);
+  ASSERT_EQ(narrow.Width, 640);
+  ASSERT_EQ(narrow.Height, 400);
+  size_t mismatches = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (narrow.Pixels[static_cast<size_t>(y) * 640 + x] !=
+          image.Pixels[static_cast<size_t>(y) * 720 + x / 8 * 9 + x % 8]) {
+        ++mismatches;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
 }
 
 TEST(FrameList, NumbersRangesAndAll) {

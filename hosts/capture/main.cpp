@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     if (text_seconds > 0) {
       if (text_shown) {
         // The text screen filled the same screen as the graphics did, so it takes the same size.
-        const IndexedImage text = endscreen::Resample(endscreen::TextScreenImage(run.Text),
-                                                      size.GraphicsWidth(), size.GraphicsHeight());
+        const IndexedImage text =
+            endscreen::TextScreenImageFor(run.Text, size.GraphicsWidth(), size.GraphicsHeight());
         if (!gif.Add(text, static_cast<int>(text_seconds * 100))) FailWriting(gif.Error());
         progress.Show("GIF frame", total, total);
       } else if (!quiet) {
@@ -191,14 +191,12 @@ int main(int argc, char** argv) {
     if (run.Mode != endscreen::VideoMode::Text80x25) {
       FailWriting("the run ended in graphics mode: no text screen to write");
     }
-    const IndexedImage text = endscreen::TextScreenImage(run.Text);
     std::string error;
-    const bool written =
-        size.TextWidth() == text.Width && size.TextHeight() == text.Height
-            ? endscreen::WritePng(text_png, text, error)
-            : endscreen::WritePng(
-                  text_png, endscreen::Resample(text, size.TextWidth(), size.TextHeight()), error);
-    if (!written) FailWriting(error);
+    if (!endscreen::WritePng(
+            text_png, endscreen::TextScreenImageFor(run.Text, size.TextWidth(), size.TextHeight()),
+            error)) {
+      FailWriting(error);
+    }
   }
   return 0;
 }
