@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 namespace endscreen {
 
@@ -61,7 +63,10 @@ bool GifWriter::Open(const std::string& path, int width, int height) {
   height_ = height;
   // Opened here rather than by giflib, which would make the file readable by its owner alone.
   const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (handle < 0) return Fail("cannot write", 0);
+  if (handle < 0) {
+    error_ = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
   int gif_error = 0;
   gif_ = EGifOpenFileHandle(handle, &gif_error);
   if (gif_ == nullptr) {

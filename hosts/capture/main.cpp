@@ -1,6 +1,7 @@
 // endscreen-capture: runs the end screen on the headless host and writes what the display showed
 // as an animated GIF, as PNG frames, and the final text screen as a PNG.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,19 +45,25 @@ const std::string kUsage =
   std::exit(1);
 }
 
-// "frame n of m" on one line of standard error, rewritten in place.
+// "frame n of m" on standard error: one line rewritten in place on a terminal, a line for each
+// tenth of the way elsewhere (a log would otherwise hold one line per frame).
 class Progress {
  public:
-  explicit Progress(bool quiet) : quiet_(quiet) {}
+  explicit Progress(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0) {}
   void Show(const char* what, size_t n, size_t m) {
     if (quiet_) return;
-    std::fprintf(stderr, "\rendscreen-capture: %s %zu of %zu", what, n, m);
-    if (n == m) std::fputc('\n', stderr);
+    if (terminal_) {
+      std::fprintf(stderr, "\rendscreen-capture: %s %zu of %zu", what, n, m);
+      if (n == m) std::fputc('\n', stderr);
+    } else if (n == m || n * 10 / m != (n - 1) * 10 / m) {
+      std::fprintf(stderr, "endscreen-capture: %s %zu of %zu\n", what, n, m);
+    }
     std::fflush(stderr);
   }
 
  private:
   bool quiet_;
+  bool terminal_;
 };
 
 }  // namespace
