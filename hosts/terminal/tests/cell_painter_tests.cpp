@@ -1,0 +1,304 @@
+// The painters against a small model of a terminal: what the bytes leave on the screen must be the
+// fitted frame, and the bytes must carry no cell or colour code that changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosts/common/VgaColours.h"
+#include "hosts/terminal/CellPainter.h"
+
+namespace endscreen {
+namespace {
+
+// Just enough of a terminal for what the painter sends: CUP, CUF, SGR colours, synchronized
+// output, blanks and the upper half block.
+class ModelTerminal {
+ public:
+  struct Cell {
+    int Foreground = -1;
+    int Background = -1;
+    bool HalfBlock = false;
+  };
+
+  ModelTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+
+  void Apply(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes[i] == '\x1b') {
+        ASSERT_EQ(bytes[i + 1], '[');
+        size_t end = i + 2;
+        while (!(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x80") == 0) {
+        Put(true);
+        i += 3;
+      } else {
+        ASSERT_EQ(bytes[i], ' ') << "unexpected byte at " << i;
+        Put(false);
+        i += 1;
+      }
+    }
+  }
+
+  const Cell& At(int column, int row) const { return cells_[row * columns_ + column]; }
+  int RedundantColours() const { return redundant_colours_; }
+  int CellsWritten() const { return cells_written_; }
+  int SyncDepth() const { return sync_depth_; }
+
+ private:
+  std::vector<int> Numbers(const std::string& parameters) {
+    std::vector<int> numbers{0};
+    for (char c : parameters) {
+      if (c == ';') {
+        numbers.push_back(0);
+      } else {
+        numbers.back() = numbers.back() * 10 + (c - '0');
+      }
+    }
+    return numbers;
+  }
+
+  void Control(const std::string& parameters, char final_byte) {
+    if (parameters == "?2026") {
+      sync_depth_ += final_byte == 'h' ? 1 : -1;
+      return;
+    }
+    const std::vector<int> n = Numbers(parameters);
+    if (final_byte == 'H') {
+      row_ = n[0] - 1;
+      column_ = n.size() > 1 ? n[1] - 1 : 0;
+    } else if (final_byte == 'C') {
+      column_ += n[0] == 0 ? 1 : n[0];
+    } else if (final_byte == 'm') {
+      for (size_t k = 0; k < n.size();) {
+        const bool foreground = n[k] == 38;
+        ASSERT_TRUE(n[k] == 38 || n[k] == 48) << parameters;
+        int colour;
+        if (n[k + 1] == 2) {
+          colour = n[k + 2] << 16 | n[k + 3] << 8 | n[k + 4];
+          k += 5;
+        } else {
+          colour = n[k + 2];
+          k += 3;
+        }
+        int& now = foreground ? foreground_ : background_;
+        if (now == colour) ++redundant_colours_;
+        now = colour;
+      }
+    } else {
+      FAIL() << "unexpected control " << parameters << final_byte;
+    }
+  }
+
+  void Put(bool half_block) {
+    ASSERT_GE(row_, 0);
+    ASSERT_LT(row_, rows_);
+    ASSERT_LT(column_, columns_);
+    Cell& cell = cells_[row_ * columns_ + column_];
+    cell.Foreground = half_block ? foreground_ : background_;
+    cell.Background = background_;
+    cell.HalfBlock = half_block;
+    ++cells_written_;
+    ++column_;
+  }
+
+  int columns_;
+  int rows_;
+  std::vector<Cell> cells_;
+  int row_ = 0;
+  int column_ = 0;
+  int foreground_ = -1;
+  int background_ = -1;
+  int redundant_colours_ = 0;
+  int cells_written_ = 0;
+  int sync_depth_ = 0;
+};
+
+TEST(FitPicture, LargestFourToThreePictureCentred) {
+  struct Case {
+    int Columns, Rows, Left, Top, Width, Height;
+  };
+  for (const Case& c : std::vector<Case>{
+           {80, 24, 8, 0, 64, 24},      // rows limit: 24 rows hold 48 pixel rows
+           {160, 50, 13, 0, 133, 50},
+           {80, 50, 0, 10, 80, 30},     // columns limit: letterboxed
+           {320, 100, 26, 0, 267, 100},
+           {1, 1, 0, 0, 0, 0},          // too small to show anything, and no crash
+       }) {
+    const CellLayout layout = FitPicture(c.Columns, c.Rows);
+    EXPECT_EQ(layout.Left, c.Left) << c.Columns << "x" << c.Rows;
+    EXPECT_EQ(layout.Top, c.Top) << c.Columns << "x" << c.Rows;
+    EXPECT_EQ(layout.Width, c.Width) << c.Columns << "x" << c.Rows;
+    EXPECT_EQ(layout.Height, c.Height) << c.Columns << "x" << c.Rows;
+  }
+}
+
+TEST(Nearest256, CubeAndGreys) {
+  EXPECT_EQ(Nearest256(0, 0, 0), 16);
+  EXPECT_EQ(Nearest256(255, 255, 255), 231);
+  EXPECT_EQ(Nearest256(255, 0, 0), 196);
+  EXPECT_EQ(Nearest256(0, 95, 255), 27);
+  EXPECT_EQ(Nearest256(128, 128, 128), 244);  // the grey ramp is nearer than the cube's 102
+  EXPECT_EQ(Nearest256(8, 8, 8), 232);
+}
+
+class CellPainterTest : public testing::TestWithParam<ColourDepth> {
+ protected:
+  static constexpr int kColumns = 50;
+  static constexpr int kRows = 20;
+
+  CellPainterTest() : painter_(GetParam()), terminal_(kColumns, kRows) {
+    for (int i = 0; i < kPaletteEntries; ++i) {
+      colours_.Bytes[3 * i] = static_cast<uint8_t>(i & 63);
+      colours_.Bytes[3 * i + 1] = static_cast<uint8_t>(i >> 2 & 63);
+      colours_.Bytes[3 * i + 2] = static_cast<uint8_t>((255 - i) & 63);
+    }
+    painter_.SetColours(colours_);
+    painter_.Fit(kColumns, kRows);
+    for (int y = 0; y < kFrameRows; ++y) {
+      for (int x = 0; x < kFrameColumns; ++x) {
+        frame_.Pixels[y * kFrameColumns + x] = static_cast<uint8_t>((x / 7 + y / 5) % 200 + 1);
+      }
+    }
+  }
+
+  int ColourOf(uint8_t index) const {
+    const uint8_t r = DacTo8Bit(colours_.Bytes[3 * index]);
+    const uint8_t g = DacTo8Bit(colours_.Bytes[3 * index + 1]);
+    const uint8_t b = DacTo8Bit(colours_.Bytes[3 * index + 2]);
+    return GetParam() == ColourDepth::TrueColour ? (r << 16 | g << 8 | b) : Nearest256(r, g, b);
+  }
+
+  // Every cell of the model shows what the frame's nearest pixels say, black around the picture.
+  void ExpectScreenShows(const FrameBuffer& frame, bool shown) {
+    const CellLayout& layout = painter_.Layout();
+    const int black = GetParam() == ColourDepth::TrueColour ? 0 : 16;
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        int top = black;
+        int bottom = black;
+        const int x = column - layout.Left;
+        const int y = row - layout.Top;
+        if (shown && x >= 0 && x < layout.Width && y >= 0 && y < layout.Height) {
+          const int source_x = (2 * x + 1) * kFrameColumns / (2 * layout.Width);
+          const int top_y = (4 * y + 1) * kFrameRows / (4 * layout.Height);
+          const int bottom_y = (4 * y + 3) * kFrameRows / (4 * layout.Height);
+          top = ColourOf(frame.Pixels[top_y * kFrameColumns + source_x]);
+          bottom = ColourOf(frame.Pixels[bottom_y * kFrameColumns + source_x]);
+        }
+        const ModelTerminal::Cell& cell = terminal_.At(column, row);
+        ASSERT_EQ(cell.Foreground, top) << "cell " << column << "," << row;
+        ASSERT_EQ(cell.Background, bottom) << "cell " << column << "," << row;
+      }
+    }
+  }
+
+  Palette colours_{};
+  FrameBuffer frame_{};
+  CellPainter painter_;
+  ModelTerminal terminal_;
+};
+
+TEST_P(CellPainterTest, FirstFramePaintsEveryCellInOneSynchronizedUpdate) {
+  std::string out;
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  ASSERT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
+  ASSERT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+  terminal_.Apply(out);
+  EXPECT_EQ(terminal_.CellsWritten(), kColumns * kRows);
+  EXPECT_EQ(terminal_.RedundantColours(), 0);
+  EXPECT_EQ(terminal_.SyncDepth(), 0);
+  ExpectScreenShows(frame_, true);
+}
+
+TEST_P(CellPainterTest, LaterFramesSendOnlyTheChangedCells) {
+  std::string out;
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  terminal_.Apply(out);
+
+  out.clear();
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  EXPECT_TRUE(out.empty()) << "an unchanged frame sends nothing";
+
+  // Change a block of pixels in the middle, and a single pixel in a column the sampling reads.
+  FrameBuffer next = frame_;
+  for (int y = 90; y < 110; ++y) std::memset(next.Pixels + y * kFrameColumns + 150, 7, 20);
+  const CellLayout& layout = painter_.Layout();
+  const int sampled_x = (2 * 3 + 1) * kFrameColumns / (2 * layout.Width);
+  const int sampled_y = (4 * 2 + 1) * kFrameRows / (4 * layout.Height);
+  next.Pixels[sampled_y * kFrameColumns + sampled_x] = 250;
+  const int before = terminal_.CellsWritten();
+  out.clear();
+  painter_.PaintFrame(next.Pixels, true, out);
+  terminal_.Apply(out);
+  const int written = terminal_.CellsWritten() - before;
+  EXPECT_GT(written, 1);
+  EXPECT_LT(written, 20);
+  EXPECT_EQ(terminal_.RedundantColours(), 0);
+  ExpectScreenShows(next, true);
+}
+
+TEST_P(CellPainterTest, PaletteChangeAndBlankingRepaintTheAffectedCells) {
+  std::string out;
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  terminal_.Apply(out);
+
+  out.clear();
+  painter_.PaintFrame(frame_.Pixels, false, out);
+  terminal_.Apply(out);
+  ExpectScreenShows(frame_, false);
+
+  colours_.Bytes[3 * 5] = 63;
+  colours_.Bytes[3 * 5 + 1] = 0;
+  painter_.SetColours(colours_);
+  out.clear();
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  terminal_.Apply(out);
+  EXPECT_EQ(terminal_.RedundantColours(), 0);
+  ExpectScreenShows(frame_, true);
+}
+
+TEST_P(CellPainterTest, RefitPaintsTheWholeNewLayout) {
+  std::string out;
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  painter_.Fit(30, 12);
+  ModelTerminal smaller(30, 12);
+  out.clear();
+  painter_.PaintFrame(frame_.Pixels, true, out);
+  smaller.Apply(out);
+  EXPECT_EQ(smaller.CellsWritten(), 30 * 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, CellPainterTest,
+                         testing::Values(ColourDepth::TrueColour, ColourDepth::Palette256));
+
+TEST(TextPainter, CreditsInTheTerminalsColoursWithTheCursorBelow) {
+  TextCell cells[kTextCells];
+  for (TextCell& cell : cells) cell = {0x20, 0x07};
+  const char banner[] = "\xC4\xCD[x]\xCD\xC4";
+  for (int i = 0; banner[i] != '\0'; ++i) cells[i] = {static_cast<uint8_t>(banner[i]), 0x07};
+  cells[3 * kTextColumns] = {'A', 0x1E};  // yellow on blue
+  cells[3 * kTextColumns + 1] = {'B', 0x07};
+
+  TextPainter painter;
+  painter.Clear();
+  std::string out;
+  painter.PaintText(cells, {9, 0}, 25, out);
+  EXPECT_EQ(out,
+            "\x1b[1;1H\x1b[0m\xE2\x94\x80\xE2\x95\x90[x]\xE2\x95\x90\xE2\x94\x80\x1b[K"
+            "\x1b[4;1H\x1b[0;93;44mA\x1b[0mB\x1b[K"
+            "\x1b[10;1H");
+
+  // Only changed rows go out again.
+  cells[kTextColumns] = {'^', 0x07};
+  out.clear();
+  painter.PaintText(cells, {2, 0}, 25, out);
+  EXPECT_EQ(out, "\x1b[2;1H\x1b[0m^\x1b[K\x1b[3;1H");
+}
+
+}  // namespace
+}  // namespace endscreen

@@ -1,0 +1,66 @@
+// Bytes per frame that the terminal host sends while the wave moves, against a full truecolor
+// repaint of the same frames, for a terminal of a given size. The frames come from a headless run.
+//
+//   terminal-frame-bytes [columns rows [frames]]     (default 160 50 700)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "hosts/terminal/CellPainter.h"
+
+using namespace endscreen;
+
+int main(int argc, char** argv) {
+  const int columns = argc > 2 ? std::atoi(argv[1]) : 160;
+  const int rows = argc > 2 ? std::atoi(argv[2]) : 50;
+  const uint32_t frames = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 700;
+
+  HeadlessSetup setup;
+  setup.Events.push_back({HeadlessEvent::Kind::Keystroke, frames, 0x1C0D});
+  HeadlessHost host(setup);
+  const HeadlessRun run = host.Run();
+  if (!run.FirstVisibleColours || run.Frames.size() < frames) {
+    std::fprintf(stderr, "terminal-frame-bytes: the headless run did not show %u frames\n", frames);
+    return 1;
+  }
+
+  CellPainter changed(ColourDepth::TrueColour);
+  CellPainter changed256(ColourDepth::Palette256);
+  CellPainter full(ColourDepth::TrueColour);
+  for (CellPainter* painter : {&changed, &changed256, &full}) {
+    painter->SetColours(*run.FirstVisibleColours);
+    painter->Fit(columns, rows);
+  }
+  double changed_bytes = 0, changed256_bytes = 0, full_bytes = 0;
+  size_t most = 0;
+  std::string out;
+  // The first frame is a full paint for every method; the moving wave begins with the second.
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint8_t* pixels = run.Frames[i].data();
+    out.clear();
+    changed.PaintFrame(pixels, true, out);
+    if (i > 0) {
+      changed_bytes += static_cast<double>(out.size());
+      if (out.size() > most) most = out.size();
+    }
+    out.clear();
+    changed256.PaintFrame(pixels, true, out);
+    if (i > 0) changed256_bytes += static_cast<double>(out.size());
+    out.clear();
+    full.Invalidate();
+    full.PaintFrame(pixels, true, out);
+    if (i > 0) full_bytes += static_cast<double>(out.size());
+  }
+  const double counted = frames - 1;
+  const CellLayout& layout = changed.Layout();
+  std::printf("terminal %dx%d, picture %dx%d cells, %u frames of the display loop\n", columns, rows,
+              layout.Width, layout.Height, frames);
+  std::printf("full truecolor repaint:      %8.0f bytes/frame\n", full_bytes / counted);
+  std::printf("changed cells, truecolor:    %8.0f bytes/frame (%.1f %% of a full repaint; "
+              "largest %zu)\n", changed_bytes / counted, 100.0 * changed_bytes / full_bytes, most);
+  std::printf("changed cells, 256 colours:  %8.0f bytes/frame (%.1f %%)\n",
+              changed256_bytes / counted, 100.0 * changed256_bytes / full_bytes);
+  std::printf("at 70 frames/s, truecolor:   %8.0f KiB/s\n", changed_bytes / counted * 70 / 1024);
+  return 0;
+}
