@@ -1,0 +1,208 @@
+// The browser's side of the host boundary. The program runs inside a WebAssembly module; this file
+// keeps the display frame, the colours, the text screen and the keyboard buffer in the module's own
+// memory, where the page reads them, and tells the page through a handful of imports when something
+// it shows has changed. The program is straight-line and never returns: the page unwinds it at each
+// whole frame (asyncify) and rewinds it on a later animation frame.
+#include <stdint.h>
+
+#include "driver/Program.h"
+#include "host/Host.h"
+#include "hosts/common/Glyphs8x16.h"
+
+// The page's side. Only the three marked "suspends" may unwind the program.
+extern "C" {
+__attribute__((import_module("env"), import_name("frame_written"))) void JsFrameWritten();  // suspends
+__attribute__((import_module("env"), import_name("wait_keystroke"))) void JsWaitKeystroke();  // suspends
+__attribute__((import_module("env"), import_name("end_process"))) void JsEndProcess(uint32_t status);  // suspends
+__attribute__((import_module("env"), import_name("text_written"))) void JsTextWritten();
+__attribute__((import_module("env"), import_name("write_output"))) void JsWriteOutput(const char* text,
+                                                                                  uint32_t length);
+}
+
+namespace endscreen {
+namespace {
+
+constexpr uint32_t kHeapBlock = 64000;
+constexpr uint32_t kHeapBlocks = 4;  // the program takes three: the picture and two work buffers
+constexpr uint32_t kKeyBuffer = 16;  // the keyboard BIOS buffers 15 keystrokes
+
+struct KeyboardBuffer {
+  KeystrokeWord Words[kKeyBuffer] = {};
+  uint32_t Head = 0, Tail = 0;
+
+  bool Empty() const { return Head == Tail; }
+  void Put(KeystrokeWord word) {
+    const uint32_t next = (Tail + 1) % kKeyBuffer;
+    if (next == Head) return;  // full: a PC beeps and drops the key
+    Words[Tail] = word;
+    Tail = next;
+  }
+  KeystrokeWord Take() {
+    const KeystrokeWord word = Words[Head];
+    Head = (Head + 1) % kKeyBuffer;
+    return word;
+  }
+};
+
+// What the page reads, laid out for it; its offsets are exported below.
+struct Screen {
+  FrameBuffer Frame;
+  uint8_t Colours[kPaletteBytes];
+  TextCell Text[kTextCells];
+  uint32_t Mode;
+  uint32_t Shown;
+  uint32_t CursorRow, CursorColumn;
+  uint32_t FramesWritten;
+  uint32_t Status;
+};
+
+class WebHost final : public Host {
+ public:
+  void SetVideoMode(VideoMode mode) override {
+    screen_.Mode = static_cast<uint32_t>(mode);
+    screen_.CursorRow = screen_.CursorColumn = 0;
+    SetDefaultColours();
+    if (mode == VideoMode::Graphics320x200) {
+      for (uint8_t& pixel : screen_.Frame.Pixels) pixel = 0;
+    } else {
+      for (TextCell& cell : screen_.Text) cell = {};
+      JsTextWritten();
+    }
+  }
+  void SetDisplayShown(bool shown) override { screen_.Shown = shown ? 1 : 0; }
+  void SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) override {
+    for (uint32_t i = 0; i < count * 3u && first * 3u + i < kPaletteBytes; ++i) {
+      screen_.Colours[first * 3 + i] = red_green_blue[i] & 63;
+    }
+  }
+  FrameBuffer& DisplayFrame() override { return screen_.Frame; }
+  void DisplayFrameWritten() override {
+    ++screen_.FramesWritten;
+    JsFrameWritten();
+  }
+  TextCell* TextCells() override { return screen_.Text; }
+  TextPosition TextCursor() override {
+    return {static_cast<uint8_t>(screen_.CursorRow), static_cast<uint8_t>(screen_.CursorColumn)};
+  }
+  void SetTextCursor(TextPosition position) override {
+    screen_.CursorRow = position.Row;
+    screen_.CursorColumn = position.Column;
+    JsTextWritten();
+  }
+  bool KeystrokeWaiting() override { return !keys_.Empty(); }
+  KeystrokeWord TakeKeystroke() override {
+    // The page puts keystrokes in only while the program is suspended, so wait there.
+    while (keys_.Empty()) JsWaitKeystroke();
+    return keys_.Take();
+  }
+  void HookBreak(Hook hook) override { break_hook_ = hook; }
+  void HookInterrupt(Hook hook) override { interrupt_hook_ = hook; }
+  void* AllocateMemory(uint32_t bytes) override {
+    // Blocks of the program's one size, from a fixed arena.
+    if (bytes > kHeapBlock || heap_used_ == kHeapBlocks) return nullptr;
+    return heap_[heap_used_++];
+  }
+  void WriteStandardOutput(const char* text, uint32_t length) override { JsWriteOutput(text, length); }
+  [[noreturn]] void EndProcess(uint8_t status) override {
+    screen_.Status = status;
+    // The page unwinds here and never rewinds; should it ever return, stop the module for good.
+    JsEndProcess(status);
+    __builtin_trap();
+  }
+
+  // Called by the page with a key it translated.
+  void Keystroke(KeystrokeWord word) { keys_.Put(word); }
+  // Ctrl-Break: the keyboard BIOS buffers 0/0 and calls the break vector.
+  void Break() {
+    keys_.Put(0x0000);
+    if (break_hook_.Handler != nullptr) break_hook_.Handler(break_hook_.Context);
+  }
+  void Interrupt() {
+    if (interrupt_hook_.Handler != nullptr) interrupt_hook_.Handler(interrupt_hook_.Context);
+  }
+
+  Screen& View() { return screen_; }
+
+ private:
+  void SetDefaultColours() {
+    // The first 16 of the adapter's defaults are the text colours; the page draws text with those,
+    // and the program loads its own colours before it shows graphics.
+    static constexpr uint8_t kText[16][3] = {
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    for (uint32_t i = 0; i < kPaletteBytes; ++i) screen_.Colours[i] = 0;
+    for (uint32_t c = 0; c < 16; ++c) {
+      for (uint32_t k = 0; k < 3; ++k) screen_.Colours[c * 3 + k] = kText[c][k];
+    }
+  }
+
+  Screen screen_{{}, {}, {}, static_cast<uint32_t>(VideoMode::Text80x25), 1, 0, 0, 0, 0};
+  KeyboardBuffer keys_{};
+  Hook break_hook_{};
+  Hook interrupt_hook_{};
+  alignas(16) uint8_t heap_[kHeapBlocks][kHeapBlock] = {};
+  uint32_t heap_used_ = 0;
+};
+
+WebHost g_host;
+
+// Room for asyncify to keep the program's call stack while it is unwound: the first two words
+// are the start and end of the area that follows.
+struct UnwindArea {
+  uint32_t Start, End;
+  uint8_t Data[16384];
+};
+UnwindArea g_unwind{0, 0, {}};
+
+}  // namespace
+}  // namespace endscreen
+
+using endscreen::g_host;
+
+extern "C" {
+
+// Runs the end screen from the start; the page calls it again to rewind to where it unwound.
+__attribute__((export_name("endscreen_run"))) void EndscreenRun() {
+  endscreen::ProgramOnStandInBios program(g_host);
+  program.Run();
+}
+
+__attribute__((export_name("endscreen_keystroke"))) void EndscreenKeystroke(uint32_t word) {
+  g_host.Keystroke(static_cast<endscreen::KeystrokeWord>(word));
+}
+__attribute__((export_name("endscreen_break"))) void EndscreenBreak() { g_host.Break(); }
+__attribute__((export_name("endscreen_interrupt"))) void EndscreenInterrupt() { g_host.Interrupt(); }
+
+__attribute__((export_name("endscreen_unwind_area"))) uint32_t EndscreenUnwindArea() {
+  endscreen::g_unwind.Start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(endscreen::g_unwind.Data));
+  endscreen::g_unwind.End = endscreen::g_unwind.Start + sizeof endscreen::g_unwind.Data;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&endscreen::g_unwind));
+}
+
+// Where the page finds what it shows.
+#define ENDSCREEN_VIEW(name, member)                                           \
+  __attribute__((export_name(name))) uint32_t View_##member() {                \
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_host.View().member)); \
+  }
+ENDSCREEN_VIEW("view_frame", Frame)
+ENDSCREEN_VIEW("view_colours", Colours)
+ENDSCREEN_VIEW("view_text", Text)
+ENDSCREEN_VIEW("view_mode", Mode)
+ENDSCREEN_VIEW("view_shown", Shown)
+ENDSCREEN_VIEW("view_cursor_row", CursorRow)
+ENDSCREEN_VIEW("view_cursor_column", CursorColumn)
+ENDSCREEN_VIEW("view_frames_written", FramesWritten)
+ENDSCREEN_VIEW("view_status", Status)
+#undef ENDSCREEN_VIEW
+
+// The text screen's font: the 16 rows of a character's glyph, and whether it fills the ninth column.
+__attribute__((export_name("glyph_8x16"))) uint32_t Glyph(uint32_t character) {
+  return static_cast<uint32_t>(
+      reinterpret_cast<uintptr_t>(endscreen::Glyph8x16(static_cast<uint8_t>(character))));
+}
+__attribute__((export_name("glyph_ninth_column"))) uint32_t NinthColumn(uint32_t character) {
+  return endscreen::ExtendsToNinthColumn(static_cast<uint8_t>(character)) ? 1 : 0;
+}
+
+}  // extern "C"
