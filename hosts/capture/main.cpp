@@ -21,18 +21,17 @@ using endscreen::IndexedImage;
 
 const std::string kUsage =
     std::string("usage: endscreen-capture [options]\n") + endscreen::kRunOptionsUsage +
-    "  --gif FILE          the run as an animated GIF, as the display showed it\n"
-    "  --gif-tick CS       the GIF's clock in centiseconds, 2 or more (default 2: 50 frames a\n"
-    "                      second; each tick shows the frame the 70 Hz display showed then)\n"
-    "  --text-seconds S    end the GIF with the final text screen, held S seconds (default 0:\n"
-    "                      no text screen)\n"
-    "  --png-frames DIR    DIR/frame-NNNNN.png for each shown frame chosen by --frames\n"
-    "  --frames LIST       the shown frames, counted from 1: all (default) or a list such as\n"
-    "                      1,70-80\n"
-    "  --text-png FILE     the final text screen as a PNG (9x16 cells, 720x400 at scale 1)\n"
-    "  --scale N           whole-number scale, 1 to 8 (default 1)\n"
-    "  --aspect            stretch to the 4:3 screen: 320x240 and 720x540 at scale 1\n"
-    "  --quiet             no progress line on standard error\n" +
+    "  --gif FILE        the run as an animated GIF, as the display showed it\n"
+    "  --gif-tick CS     the GIF's clock in centiseconds, 2 or more (default 2: 50 pictures a\n"
+    "                    second, each the frame the 70 Hz display showed at that tick)\n"
+    "  --text-seconds S  end the GIF with the final text screen held S seconds (default 0:\n"
+    "                    none)\n"
+    "  --png-frames DIR  DIR/frame-NNNNN.png for each shown frame chosen by --frames\n"
+    "  --frames LIST     shown frames counted from 1: all (default) or a list such as 1,70-80\n"
+    "  --text-png FILE   the final text screen as a PNG (9x16 cells, 720x400 at scale 1)\n"
+    "  --scale N         whole-number scale, 1 to 8 (default 1)\n"
+    "  --aspect          stretch to the 4:3 screen: 320x240 and 720x540 at scale 1\n"
+    "  --quiet           no progress line on standard error\n" +
     endscreen::kRunOptionsDefaultKey;
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -162,7 +161,7 @@ int main(int argc, char** argv) {
             endscreen::TextScreenImageFor(run.Text, size.GraphicsWidth(), size.GraphicsHeight());
         if (!gif.Add(text, static_cast<int>(text_seconds * 100))) FailWriting(gif.Error());
         progress.Show("GIF frame", total, total);
-      } else if (!quiet) {
+      } else {
         std::fputs("endscreen-capture: the run ended in graphics mode: no text screen to add\n",
                    stderr);
       }
