@@ -6,10 +6,36 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosts/common/VgaColours.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/terminal/CellPainter.h"
 
 using namespace endscreen;
+
+namespace {
+
+// A repaint as a plain renderer sends it: every cell with both its colours, row by row.
+size_t PlainRepaintBytes(const uint8_t* pixels, const Palette& colours, const CellLayout& layout) {
+  size_t bytes = 0;
+  char cell[64];
+  for (int row = 0; row < layout.Height; ++row) {
+    bytes += static_cast<size_t>(std::snprintf(cell, sizeof cell, "\x1b[%d;%dH", layout.Top + row + 1,
+                                               layout.Left + 1));
+    for (int column = 0; column < layout.Width; ++column) {
+      const int x = (2 * column + 1) * kFrameColumns / (2 * layout.Width);
+      const int top = (4 * row + 1) * kFrameRows / (4 * layout.Height);
+      const int bottom = (4 * row + 3) * kFrameRows / (4 * layout.Height);
+      const uint8_t* t = colours.Bytes + 3 * pixels[top * kFrameColumns + x];
+      const uint8_t* b = colours.Bytes + 3 * pixels[bottom * kFrameColumns + x];
+      bytes += static_cast<size_t>(std::snprintf(
+          cell, sizeof cell, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm\xE2\x96\x80", DacTo8Bit(t[0]),
+          DacTo8Bit(t[1]), DacTo8Bit(t[2]), DacTo8Bit(b[0]), DacTo8Bit(b[1]), DacTo8Bit(b[2])));
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const int columns = argc > 2 ? std::atoi(argv[1]) : 160;
@@ -32,7 +58,7 @@ int main(int argc, char** argv) {
     painter->SetColours(*run.FirstVisibleColours);
     painter->Fit(columns, rows);
   }
-  double changed_bytes = 0, changed256_bytes = 0, full_bytes = 0;
+  double changed_bytes = 0, changed256_bytes = 0, full_bytes = 0, plain_bytes = 0;
   size_t most = 0;
   std::string out;
   // The first frame is a full paint for every method; the moving wave begins with the second.
@@ -51,16 +77,24 @@ int main(int argc, char** argv) {
     full.Invalidate();
     full.PaintFrame(pixels, true, out);
     if (i > 0) full_bytes += static_cast<double>(out.size());
+    if (i > 0) {
+      plain_bytes += static_cast<double>(
+          PlainRepaintBytes(pixels, *run.FirstVisibleColours, changed.Layout()));
+    }
   }
   const double counted = frames - 1;
   const CellLayout& layout = changed.Layout();
   std::printf("terminal %dx%d, picture %dx%d cells, %u frames of the display loop\n", columns, rows,
               layout.Width, layout.Height, frames);
-  std::printf("full truecolor repaint:      %8.0f bytes/frame\n", full_bytes / counted);
+  std::printf("plain full repaint (SGR per cell): %8.0f bytes/frame\n", plain_bytes / counted);
+  std::printf("full truecolor repaint:      %8.0f bytes/frame (every cell, no repeated colour codes)\n",
+              full_bytes / counted);
   std::printf("changed cells, truecolor:    %8.0f bytes/frame (%.1f %% of a full repaint; "
               "largest %zu)\n", changed_bytes / counted, 100.0 * changed_bytes / full_bytes, most);
   std::printf("changed cells, 256 colours:  %8.0f bytes/frame (%.1f %%)\n",
               changed256_bytes / counted, 100.0 * changed256_bytes / full_bytes);
+  std::printf("changed cells against the plain repaint: %.1f %%\n",
+              100.0 * changed_bytes / plain_bytes);
   std::printf("at 70 frames/s, truecolor:   %8.0f KiB/s\n", changed_bytes / counted * 70 / 1024);
   return 0;
 }
