@@ -11,12 +11,15 @@
 
 // The page's side. Only the three marked "suspends" may unwind the program.
 extern "C" {
-__attribute__((import_module("env"), import_name("frame_written"))) void JsFrameWritten();  // suspends
-__attribute__((import_module("env"), import_name("wait_keystroke"))) void JsWaitKeystroke();  // suspends
-__attribute__((import_module("env"), import_name("end_process"))) void JsEndProcess(uint32_t status);  // suspends
+__attribute__((import_module("env"), import_name("frame_written"))) void
+JsFrameWritten();  // suspends
+__attribute__((import_module("env"), import_name("wait_keystroke"))) void
+JsWaitKeystroke();  // suspends
+__attribute__((import_module("env"), import_name("end_process"))) void JsEndProcess(
+    uint32_t status);  // suspends
 __attribute__((import_module("env"), import_name("text_written"))) void JsTextWritten();
-__attribute__((import_module("env"), import_name("write_output"))) void JsWriteOutput(const char* text,
-                                                                                  uint32_t length);
+__attribute__((import_module("env"), import_name("write_output"))) void JsWriteOutput(
+    const char* text, uint32_t length);
 }
 
 namespace endscreen {
@@ -102,7 +105,9 @@ class WebHost final : public Host {
     if (bytes > kHeapBlock || heap_used_ == kHeapBlocks) return nullptr;
     return heap_[heap_used_++];
   }
-  void WriteStandardOutput(const char* text, uint32_t length) override { JsWriteOutput(text, length); }
+  void WriteStandardOutput(const char* text, uint32_t length) override {
+    JsWriteOutput(text, length);
+  }
   [[noreturn]] void EndProcess(uint8_t status) override {
     screen_.Status = status;
     // The page unwinds here and never rewinds; should it ever return, stop the module for good.
@@ -172,17 +177,20 @@ __attribute__((export_name("endscreen_keystroke"))) void EndscreenKeystroke(uint
   g_host.Keystroke(static_cast<endscreen::KeystrokeWord>(word));
 }
 __attribute__((export_name("endscreen_break"))) void EndscreenBreak() { g_host.Break(); }
-__attribute__((export_name("endscreen_interrupt"))) void EndscreenInterrupt() { g_host.Interrupt(); }
+__attribute__((export_name("endscreen_interrupt"))) void EndscreenInterrupt() {
+  g_host.Interrupt();
+}
 
 __attribute__((export_name("endscreen_unwind_area"))) uint32_t EndscreenUnwindArea() {
-  endscreen::g_unwind.Start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(endscreen::g_unwind.Data));
+  endscreen::g_unwind.Start =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(endscreen::g_unwind.Data));
   endscreen::g_unwind.End = endscreen::g_unwind.Start + sizeof endscreen::g_unwind.Data;
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&endscreen::g_unwind));
 }
 
 // Where the page finds what it shows.
-#define ENDSCREEN_VIEW(name, member)                                           \
-  __attribute__((export_name(name))) uint32_t View_##member() {                \
+#define ENDSCREEN_VIEW(name, member)                                                  \
+  __attribute__((export_name(name))) uint32_t View_##member() {                       \
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_host.View().member)); \
   }
 ENDSCREEN_VIEW("view_frame", Frame)
@@ -196,7 +204,8 @@ ENDSCREEN_VIEW("view_frames_written", FramesWritten)
 ENDSCREEN_VIEW("view_status", Status)
 #undef ENDSCREEN_VIEW
 
-// The text screen's font: the 16 rows of a character's glyph, and whether it fills the ninth column.
+// The text screen's font: the 16 rows of a character's glyph, and whether it fills the ninth
+// column.
 __attribute__((export_name("glyph_8x16"))) uint32_t Glyph(uint32_t character) {
   return static_cast<uint32_t>(
       reinterpret_cast<uintptr_t>(endscreen::Glyph8x16(static_cast<uint8_t>(character))));
