@@ -9,18 +9,17 @@
 #include "host/Host.h"
 #include "hosts/common/Glyphs8x16.h"
 
-// The page's side. Only the three marked "suspends" may unwind the program.
+// The page's side. The first three may suspend the program (asyncify is told their names); the
+// page never resumes it after end_process.
+#define ENDSCREEN_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
 extern "C" {
-__attribute__((import_module("env"), import_name("frame_written"))) void
-JsFrameWritten();  // suspends
-__attribute__((import_module("env"), import_name("wait_keystroke"))) void
-JsWaitKeystroke();  // suspends
-__attribute__((import_module("env"), import_name("end_process"))) void JsEndProcess(
-    uint32_t status);  // suspends
-__attribute__((import_module("env"), import_name("text_written"))) void JsTextWritten();
-__attribute__((import_module("env"), import_name("write_output"))) void JsWriteOutput(
-    const char* text, uint32_t length);
+ENDSCREEN_IMPORT("frame_written") void JsFrameWritten();
+ENDSCREEN_IMPORT("wait_keystroke") void JsWaitKeystroke();
+ENDSCREEN_IMPORT("end_process") void JsEndProcess(uint32_t status);
+ENDSCREEN_IMPORT("text_written") void JsTextWritten();
+ENDSCREEN_IMPORT("write_output") void JsWriteOutput(const char* text, uint32_t length);
 }
+#undef ENDSCREEN_IMPORT
 
 namespace endscreen {
 namespace {
