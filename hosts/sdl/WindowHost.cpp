@@ -371,6 +371,7 @@ void WindowHost::Show() {
     PresentObserver::Present present;
     present.FramesWritten = frames_written_;
     present.PictureVisible = visible;
+    present.TextScreen = screen_ == Screen::WindowText;
     present.Width = width;
     present.Height = height;
     present.Picture = area;

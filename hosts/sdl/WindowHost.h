@@ -20,6 +20,7 @@ class PresentObserver {
     int64_t SteadyNanoseconds = 0;  // when it was handed to the display
     uint32_t FramesWritten = 0;     // whole writes of the display frame so far
     bool PictureVisible = false;    // false while blanked or before the first mode set
+    bool TextScreen = false;        // the 80x25 text screen rather than the 320x200 display
     int Width = 0, Height = 0;      // the drawable, in pixels
     Area Picture;                   // where the 4:3 picture lies in it
   };

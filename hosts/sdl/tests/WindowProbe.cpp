@@ -1,9 +1,10 @@
 // endscreen-window-probe: the end screen in a window, as `endscreen` runs it, with a record of
 // what the window presented, for the end-to-end test and the measurement script.
-//   --first-visible FILE  the first picture shown after the display was unblanked, as a PPM
-//                         image, and FILE.txt: frames written, drawable size, picture area
-//   --presents FILE       one line per present: steady-clock nanoseconds, frames written, and
-//                         1 when the picture was visible
+//   --first-visible FILE  the first picture shown that holds a drawn frame, as a PPM image, and
+//                         FILE.txt: frames written by then, drawable size, picture area, and how
+//                         many pixels that were not black the window showed before it
+//   --presents FILE       one line per present: steady-clock nanoseconds, frames written, what
+//                         was shown (0 black, 1 the 320x200 display, 2 the text screen)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,10 +21,18 @@ class Recorder final : public endscreen::sdl::PresentObserver {
   std::FILE* Presents = nullptr;
 
   bool WantsPixels(const Present& present) override {
-    return present.PictureVisible && !first_taken_ && !FirstVisiblePath.empty();
+    return present.PictureVisible && !present.TextScreen && !first_taken_ &&
+           !FirstVisiblePath.empty();
   }
 
   void Pixels(const Present& present, const uint8_t* rgb, int pitch) override {
+    if (present.FramesWritten == 0) {
+      // The mode set's cleared frame: it must look like the blanked display, black.
+      for (int y = 0; y < present.Height; ++y) {
+        for (int x = 0; x < present.Width * 3; ++x) lit_before_ += rgb[y * pitch + x] != 0 ? 1 : 0;
+      }
+      return;
+    }
     first_taken_ = true;
     if (std::FILE* image = std::fopen(FirstVisiblePath.c_str(), "wb")) {
       std::fprintf(image, "P6\n%d %d\n255\n", present.Width, present.Height);
@@ -33,9 +42,9 @@ class Recorder final : public endscreen::sdl::PresentObserver {
       std::fclose(image);
     }
     if (std::FILE* facts = std::fopen((FirstVisiblePath + ".txt").c_str(), "w")) {
-      std::fprintf(facts, "frames %u\nsize %d %d\npicture %d %d %d %d\n", present.FramesWritten,
-                   present.Width, present.Height, present.Picture.X, present.Picture.Y,
-                   present.Picture.Width, present.Picture.Height);
+      std::fprintf(facts, "frames %u\nsize %d %d\npicture %d %d %d %d\nlit-before %ld\n",
+                   present.FramesWritten, present.Width, present.Height, present.Picture.X,
+                   present.Picture.Y, present.Picture.Width, present.Picture.Height, lit_before_);
       std::fclose(facts);
     }
   }
@@ -43,11 +52,13 @@ class Recorder final : public endscreen::sdl::PresentObserver {
   void Presented(const Present& present) override {
     if (Presents == nullptr) return;
     std::fprintf(Presents, "%lld %u %d\n", static_cast<long long>(present.SteadyNanoseconds),
-                 present.FramesWritten, present.PictureVisible ? 1 : 0);
+                 present.FramesWritten,
+                 !present.PictureVisible ? 0 : present.TextScreen ? 2 : 1);
   }
 
  private:
   bool first_taken_ = false;
+  long lit_before_ = 0;
 };
 
 }  // namespace
