@@ -77,9 +77,8 @@ for (const { name, options, events } of cases) {
   });
 }
 
-test('a program suspended in a key wait goes on once a key is given', async () => {
+test('without keys the display loop runs on; a key given later ends it', async () => {
   const machine = await Machine.start(wasmBytes());
-  // The display loop never waits, so run it a while: the module keeps running without keys.
   for (let i = 0; i < 200; ++i) assert.equal(machine.step(), 'frame');
   assert.equal(machine.framesWritten, 200);
   assert.equal(machine.waitingForKey, false);
