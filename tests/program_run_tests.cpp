@@ -189,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HeapShortage{63999, "Runtime error 203 at 0001:0027.\r\n", false},
                       HeapShortage{64000, "Runtime error 203 at 0000:0052.\r\n", true},
                       HeapShortage{127999, "Runtime error 203 at 0000:0052.\r\n", true},
-                      HeapShortage{128000, "Runtime error 203 at 0000:0061.\r\n", true}));
+                      HeapShortage{128000, "Runtime error 203 at 0000:0061.\r\n", true}),
+    [](const ::testing::TestParamInfo<HeapShortage>& info) {
+      return "Heap" + std::to_string(info.param.heap_bytes);
+    });
 
 TEST(Runtime, ThreeBlocksAreEnough) {
   const HeadlessRun run = RunWith({Key(2, 0x1C0D)}, true, 192000);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "support/ReferenceModel.h"
 #include "wave/WaveTables.h"
@@ -49,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(WaveTables, TellingPhases,
                                          TellingPhase{129, -2, 318, 2, 0, -1, 199, 1, 0},
                                          TellingPhase{191, -49, 271, 49, 0, -24, 176, 24, 0},
                                          TellingPhase{253, -1, 319, 1, 0, 0, 200, 0, 0},
-                                         TellingPhase{255, 0, 320, 0, 0, 0, 200, 0, 0}));
+                                         TellingPhase{255, 0, 320, 0, 0, 0, 200, 0, 0}),
+                         [](const testing::TestParamInfo<TellingPhase>& info) {
+                           return "Phase" + std::to_string(info.param.phase);
+                         });
 
 TEST(WaveTables, FollowTheRuleInDoubleAndSinglePrecisionAtEveryPhase) {
   for (int p = 0; p < 256; ++p) {
