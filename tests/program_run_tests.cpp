@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeapShortage{64000, "Runtime error 203 at 0000:0052.\r\n", true},
                       HeapShortage{127999, "Runtime error 203 at 0000:0052.\r\n", true},
                       HeapShortage{128000, "Runtime error 203 at 0000:0061.\r\n", true}),
-    [](const ::testing::TestParamInfo<HeapShortage>& info) {
-      return "Heap" + std::to_string(info.param.heap_bytes);
+    [](const ::testing::TestParamInfo<HeapShortage>& case_info) {
+      return "Heap" + std::to_string(case_info.param.heap_bytes);
     });
 
 TEST(Runtime, ThreeBlocksAreEnough) {

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(WaveTables, TellingPhases,
                                          TellingPhase{191, -49, 271, 49, 0, -24, 176, 24, 0},
                                          TellingPhase{253, -1, 319, 1, 0, 0, 200, 0, 0},
                                          TellingPhase{255, 0, 320, 0, 0, 0, 200, 0, 0}),
-                         [](const testing::TestParamInfo<TellingPhase>& info) {
-                           return "Phase" + std::to_string(info.param.phase);
+                         [](const testing::TestParamInfo<TellingPhase>& case_info) {
+                           return "Phase" + std::to_string(case_info.param.phase);
                          });
 
 TEST(WaveTables, FollowTheRuleInDoubleAndSinglePrecisionAtEveryPhase) {
