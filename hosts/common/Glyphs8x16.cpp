@@ -6,19 +6,13 @@
 
 #include "hosts/common/Glyphs8x16.h"
 
+#include "console/GlyphArt.h"
+
 namespace endscreen {
 
 namespace {
 
 constexpr int kRows = 16;
-constexpr int kColumns = 8;
-
-// One glyph drawn as kRows rows of kColumns characters, top row first: 'X' is
-// a lit pixel and '.' an unlit one.
-struct GlyphArt {
-    uint8_t character;
-    const char* pixels;
-};
 
 // Capitals and ascenders occupy rows 2-11 (baseline on row 11), lowercase
 // starts on row 5, descenders use rows 12-14; rows 0-1 and 15 stay empty so lines of
@@ -1677,67 +1671,14 @@ constexpr GlyphArt kArt[] = {
      "........"},
 };
 
-constexpr int kArtCount = sizeof(kArt) / sizeof(kArt[0]);
+static_assert(glyph_art::FirstFaultyGlyph<kRows>(kArt) == -1, "malformed glyph art");
 
-consteval bool IsWellFormed(const GlyphArt& art) {
-    int length = 0;
-    for (; art.pixels[length] != '\0'; ++length) {
-        if (art.pixels[length] != 'X' && art.pixels[length] != '.') {
-            return false;
-        }
-    }
-    return length == kRows * kColumns;
-}
-
-// Index of the first glyph whose art has the wrong size, a stray character or
-// a code already drawn earlier; -1 when the whole table is sound. A failing
-// static_assert below shows the index, which points at the glyph to fix.
-consteval int FirstFaultyGlyph() {
-    for (int i = 0; i < kArtCount; ++i) {
-        if (!IsWellFormed(kArt[i])) {
-            return i;
-        }
-        for (int j = 0; j < i; ++j) {
-            if (kArt[j].character == kArt[i].character) {
-                return i;
-            }
-        }
-    }
-    return -1;
-}
-
-static_assert(FirstFaultyGlyph() == -1, "malformed glyph art");
-
-struct GlyphTable {
-    uint8_t rows[256][kRows];
-};
-
-// Every code without art keeps the zero-initialised, blank glyph.
-consteval GlyphTable BuildTable() {
-    GlyphTable table{};
-    for (const GlyphArt& art : kArt) {
-        for (int row = 0; row < kRows; ++row) {
-            uint8_t bits = 0;
-            for (int column = 0; column < kColumns; ++column) {
-                const bool lit = art.pixels[row * kColumns + column] == 'X';
-                bits = static_cast<uint8_t>((bits << 1) | (lit ? 1 : 0));
-            }
-            table.rows[art.character][row] = bits;
-        }
-    }
-    return table;
-}
-
-constexpr GlyphTable kTable = BuildTable();
+constexpr GlyphTable<kRows> kTable = BuildGlyphTable<kRows>(kArt);
 
 }  // namespace
 
-const uint8_t* Glyph8x16(uint8_t character) {
-    return kTable.rows[character];
-}
+const uint8_t* Glyph8x16(uint8_t character) { return kTable.rows[character]; }
 
-bool ExtendsToNinthColumn(uint8_t character) {
-    return character >= 0xC0 && character <= 0xDF;
-}
+bool ExtendsToNinthColumn(uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
 }  // namespace endscreen
