@@ -21,21 +21,138 @@ void FramePipeline::RowWavePass() {
   phases_.RowPhase = static_cast<uint8_t>(start - state_.RowPhaseStep);
 }
 
+// The column pass moves every column up or down by its own shift. Copied a pixel at a time down a
+// 320-byte stride, that is 64,000 single-byte moves and several times the cost of the rest of the
+// frame. Instead the pass takes eight neighbouring columns at once, as one word of each row, and
+// walks the rows. Neighbouring columns' shifts differ by at most one, so the eight columns of a
+// word read from only a few source rows (one where the wave is flat, up to eight where it is
+// steepest). Each target word is the OR of those source rows' words, each masked to the columns
+// that read it. Every byte of the target is written: one that no column's span reaches gets
+// index 0, which is what the cleared target already holds there.
+namespace {
+
+using ColumnWord = uint64_t;  // eight neighbouring pixels of one row
+constexpr int kWordColumns = 8;
+static_assert(kFrameColumns % kWordColumns == 0);
+
+ColumnWord LoadWord(const uint8_t* pixels) {
+  ColumnWord word;
+  __builtin_memcpy(&word, pixels, sizeof word);
+  return word;
+}
+
+void StoreWord(uint8_t* pixels, ColumnWord word) { __builtin_memcpy(pixels, &word, sizeof word); }
+
+// The eight columns from `first` on, as the frame's column phases see them.
+struct ColumnGroup {
+  int Lowest;   // smallest shift among the copied columns
+  int Sources;  // source rows per target row: shifts Lowest .. Lowest + Sources - 1
+  ColumnWord Mask[kWordColumns];  // Mask[k]: 0xFF in each column whose shift is Lowest + k
+};
+
+// Column x uses phase `phase_of_first` + (x - first); column 0 is never copied.
+ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
+  int shift[kWordColumns];
+  int lowest = 0;
+  int highest = 0;
+  bool any = false;
+  for (int i = 0; i < kWordColumns; ++i) {
+    const auto p = static_cast<uint8_t>(phase_of_first + i);
+    shift[i] = ColumnTargetRow[p] - ColumnSourceRow[p];
+    if (first + i == 0) continue;
+    if (!any || shift[i] < lowest) lowest = shift[i];
+    if (!any || shift[i] > highest) highest = shift[i];
+    any = true;
+  }
+  ColumnGroup group{lowest, highest - lowest + 1, {}};
+  for (int k = 0; k < group.Sources; ++k) {
+    uint8_t lanes[kWordColumns];
+    for (int i = 0; i < kWordColumns; ++i) {
+      lanes[i] = first + i != 0 && shift[i] == lowest + k ? 0xFF : 0x00;
+    }
+    __builtin_memcpy(&group.Mask[k], lanes, sizeof lanes);
+  }
+  return group;
+}
+
+// Target rows whose every source row lies inside the frame: with `Sources` fixed, the compiler
+// unrolls the merge into straight loads, masks and ORs. `from` is the group's word in the source
+// row that the group's lowest shift reads for target row `first`.
+template <int Sources>
+void MergeRows(const uint8_t* from, uint8_t* to, int rows, const ColumnWord* mask) {
+  for (; rows != 0; --rows) {
+    ColumnWord word = 0;
+    const uint8_t* row = from;
+    for (int k = 0; k < Sources; ++k) {
+      word |= LoadWord(row) & mask[k];
+      row -= kFrameColumns;
+    }
+    StoreWord(to, word);
+    from += kFrameColumns;
+    to += kFrameColumns;
+  }
+}
+
+// A target row near the top or bottom, where some of the group's source rows lie outside the
+// frame; the columns that would read them get index 0.
+void MergeClippedRow(const uint8_t* source, uint8_t* target, int x, int y,
+                     const ColumnGroup& group) {
+  ColumnWord word = 0;
+  for (int k = 0; k < group.Sources; ++k) {
+    const int from_row = y - group.Lowest - k;
+    if (from_row >= 0 && from_row < kFrameRows) {
+      word |= LoadWord(source + RowStart[from_row] + x) & group.Mask[k];
+    }
+  }
+  StoreWord(target + RowStart[y] + x, word);
+}
+
+}  // namespace
+
 void FramePipeline::ColumnWavePass() {
   const uint8_t start = phases_.ColumnPhase;
   const uint8_t* source = state_.SourceBuffer->Pixels;
   uint8_t* target = state_.TargetBuffer->Pixels;
-  // Columns 319 down to 1: column 0 is never visited and stays index 0 in the target.
-  for (int x = 319; x >= 1; --x) {
-    const uint8_t p = phases_.ColumnPhase;
-    const uint8_t* from = source + RowStart[ColumnSourceRow[p]] + x;
-    uint8_t* to = target + RowStart[ColumnTargetRow[p]] + x;
-    for (uint16_t n = ColumnSpanLength[p]; n != 0; --n) {
-      *to = *from;
-      from += kFrameColumns;
-      to += kFrameColumns;
+  // Column x takes phase start - (319 - x): the phase drops by one from column 319 down to 1.
+  auto phase = static_cast<uint8_t>(start - (kFrameColumns - 1));
+  for (int x = 0; x < kFrameColumns; x += kWordColumns) {
+    const ColumnGroup group = GroupColumns(x, phase);
+    phase = static_cast<uint8_t>(phase + kWordColumns);
+    const int highest = group.Lowest + group.Sources - 1;
+    // Target rows first .. last read only source rows inside the frame.
+    const int first = highest > 0 ? highest : 0;
+    const int last = group.Lowest < 0 ? kFrameRows - 1 + group.Lowest : kFrameRows - 1;
+    for (int y = 0; y < first; ++y) MergeClippedRow(source, target, x, y, group);
+    for (int y = last + 1; y < kFrameRows; ++y) MergeClippedRow(source, target, x, y, group);
+    const uint8_t* from = source + RowStart[first - group.Lowest] + x;
+    uint8_t* to = target + RowStart[first] + x;
+    const int rows = last - first + 1;
+    switch (group.Sources) {
+      case 1:
+        MergeRows<1>(from, to, rows, group.Mask);
+        break;
+      case 2:
+        MergeRows<2>(from, to, rows, group.Mask);
+        break;
+      case 3:
+        MergeRows<3>(from, to, rows, group.Mask);
+        break;
+      case 4:
+        MergeRows<4>(from, to, rows, group.Mask);
+        break;
+      case 5:
+        MergeRows<5>(from, to, rows, group.Mask);
+        break;
+      case 6:
+        MergeRows<6>(from, to, rows, group.Mask);
+        break;
+      case 7:
+        MergeRows<7>(from, to, rows, group.Mask);
+        break;
+      default:
+        MergeRows<8>(from, to, rows, group.Mask);
+        break;
     }
-    phases_.ColumnPhase = static_cast<uint8_t>(phases_.ColumnPhase - 1);
   }
   phases_.ColumnPhase = static_cast<uint8_t>(start - state_.ColumnPhaseStep);
 }
