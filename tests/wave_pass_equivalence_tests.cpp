@@ -1,0 +1,165 @@
+// The wave passes against a literal, byte-at-a-time transcription of their rule, at every starting
+// phase: the passes are shaped for speed, and this is where their shape is shown to change nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "support/Pictures.h"
+#include "wave/FramePipeline.h"
+
+namespace endscreen {
+namespace {
+
+// Rows 199 down to 1, each copying RowSpanLength[p] bytes one at a time within its row.
+uint8_t ReferenceRowPass(const FrameBuffer& source, FrameBuffer& target, uint8_t start,
+                         uint8_t step) {
+  uint8_t phase = start;
+  for (int y = 199; y >= 1; --y) {
+    const uint8_t p = phase;
+    const uint8_t* from = source.Pixels + RowStart[y] + RowSourceOffset[p];
+    uint8_t* to = target.Pixels + RowStart[y] + RowTargetOffset[p];
+    for (int n = 0; n < RowSpanLength[p]; ++n) to[n] = from[n];
+    phase = static_cast<uint8_t>(phase - 1);
+  }
+  return static_cast<uint8_t>(start - step);
+}
+
+// Columns 319 down to 1, each copying ColumnSpanLength[p] pixels down a 320-byte stride.
+uint8_t ReferenceColumnPass(const FrameBuffer& source, FrameBuffer& target, uint8_t start,
+                            uint8_t step) {
+  uint8_t phase = start;
+  for (int x = 319; x >= 1; --x) {
+    const uint8_t p = phase;
+    const uint8_t* from = source.Pixels + RowStart[ColumnSourceRow[p]] + x;
+    uint8_t* to = target.Pixels + RowStart[ColumnTargetRow[p]] + x;
+    for (int n = 0; n < ColumnSpanLength[p]; ++n) {
+      *to = *from;
+      from += kFrameColumns;
+      to += kFrameColumns;
+    }
+    phase = static_cast<uint8_t>(phase - 1);
+  }
+  return static_cast<uint8_t>(start - step);
+}
+
+struct Picture {
+  std::string Name;
+  uint8_t (*Index)(int x, int y);
+};
+
+// A shift off by one column or one row, a span one pixel short or long, or pixels taken from a
+// neighbouring column's source row each show in at least one of these. None uses index 0, so a
+// pixel that should have been copied cannot pass for one left cleared.
+const Picture kPictures[] = {
+    {"ColumnIndex", [](int x, int) { return static_cast<uint8_t>(1 + x % 255); }},
+    {"RowIndex", [](int, int y) { return static_cast<uint8_t>(1 + y); }},
+    {"BothAxes", testing_pictures::TellingIndex},
+    {"Scrambled",
+     [](int x, int y) {
+       const unsigned mixed = (static_cast<unsigned>(y * kFrameColumns + x) * 2654435761u) >> 24;
+       return static_cast<uint8_t>(1 + mixed % 255);
+     }},
+};
+
+enum class Pass { Row, Column };
+
+void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.Name; }
+void PrintTo(Pass pass, std::ostream* out) {
+  *out << (pass == Pass::Row ? "row pass" : "column pass");
+}
+
+class WavePassEquivalence : public ::testing::TestWithParam<std::tuple<Pass, Picture>> {
+ protected:
+  void SetUp() override {
+    const Picture& picture = std::get<1>(GetParam());
+    for (int y = 0; y < kFrameRows; ++y) {
+      for (int x = 0; x < kFrameColumns; ++x) {
+        source_->Pixels[y * kFrameColumns + x] = picture.Index(x, y);
+      }
+    }
+    state_.SourceBuffer = source_.get();
+    state_.TargetBuffer = target_.get();
+    state_.RowPhaseStep = 10;
+    state_.ColumnPhaseStep = 12;
+  }
+
+  HeadlessHost host_{HeadlessSetup{}};
+  std::unique_ptr<FrameBuffer> source_ = std::make_unique<FrameBuffer>();
+  std::unique_ptr<FrameBuffer> target_ = std::make_unique<FrameBuffer>();
+  std::unique_ptr<FrameBuffer> expected_ = std::make_unique<FrameBuffer>();
+  FrameState state_{};
+  WavePhases phases_{};
+  FramePipeline pipeline_{state_, phases_, host_};
+};
+
+TEST_P(WavePassEquivalence, EveryStartingPhaseGivesTheReferenceBytesAndPhase) {
+  const Pass pass = std::get<0>(GetParam());
+  for (int start = 0; start < kWavePhases; ++start) {
+    const auto phase = static_cast<uint8_t>(start);
+    // As in a frame, the target is cleared before the pass.
+    ClearBuffer(*target_);
+    ClearBuffer(*expected_);
+    uint8_t expected_phase = 0;
+    uint8_t phase_after = 0;
+    if (pass == Pass::Row) {
+      expected_phase = ReferenceRowPass(*source_, *expected_, phase, state_.RowPhaseStep);
+      phases_.RowPhase = phase;
+      pipeline_.RowWavePass();
+      phase_after = phases_.RowPhase;
+    } else {
+      expected_phase = ReferenceColumnPass(*source_, *expected_, phase, state_.ColumnPhaseStep);
+      phases_.ColumnPhase = phase;
+      pipeline_.ColumnWavePass();
+      phase_after = phases_.ColumnPhase;
+    }
+    ASSERT_EQ(phase_after, expected_phase) << "starting phase " << start;
+    for (int i = 0; i < kFrameBytes; ++i) {
+      ASSERT_EQ(target_->Pixels[i], expected_->Pixels[i])
+          << "starting phase " << start << ", pixel (" << i % kFrameColumns << ", "
+          << i / kFrameColumns << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPictures, WavePassEquivalence,
+                         ::testing::Combine(::testing::Values(Pass::Row, Pass::Column),
+                                            ::testing::ValuesIn(kPictures)),
+                         [](const ::testing::TestParamInfo<WavePassEquivalence::ParamType>& param) {
+                           return std::string(std::get<0>(param.param) == Pass::Row ? "Row"
+                                                                                    : "Column") +
+                                  std::get<1>(param.param).Name;
+                         });
+
+// Each pass reads only the source and writes only the target, and leaves the other wave's phase
+// alone, whatever the step.
+TEST(WavePassPhases, EachPassMovesOnlyItsOwnPhaseByItsOwnStep) {
+  HeadlessHost host{HeadlessSetup{}};
+  auto source =
+      std::make_unique<FrameBuffer>(testing_pictures::ToFrame(testing_pictures::TellingPicture()));
+  auto target = std::make_unique<FrameBuffer>();
+  FrameState state{};
+  state.SourceBuffer = source.get();
+  state.TargetBuffer = target.get();
+  WavePhases phases{};
+  FramePipeline pipeline{state, phases, host};
+  for (const uint8_t step : {uint8_t{0}, uint8_t{1}, uint8_t{12}, uint8_t{255}}) {
+    state.RowPhaseStep = step;
+    state.ColumnPhaseStep = static_cast<uint8_t>(step + 3);
+    phases = {7, 200};
+    pipeline.RowWavePass();
+    EXPECT_EQ(phases.RowPhase, static_cast<uint8_t>(7 - step));
+    EXPECT_EQ(phases.ColumnPhase, 200);
+    pipeline.ColumnWavePass();
+    EXPECT_EQ(phases.RowPhase, static_cast<uint8_t>(7 - step));
+    EXPECT_EQ(phases.ColumnPhase, static_cast<uint8_t>(200 - step - 3));
+  }
+  EXPECT_EQ(std::vector<uint8_t>(source->Pixels, source->Pixels + kFrameBytes),
+            testing_pictures::TellingPicture());
+}
+
+}  // namespace
+}  // namespace endscreen
