@@ -31,8 +31,8 @@ void FramePipeline::RowWavePass() {
 // index 0, which is what the cleared target already holds there.
 namespace {
 
-using ColumnWord = uint64_t;  // eight neighbouring pixels of one row
-constexpr int kWordColumns = 8;
+constexpr int kWordColumns = 16;
+using ColumnWord = uint8_t __attribute__((vector_size(kWordColumns)));
 static_assert(kFrameColumns % kWordColumns == 0);
 
 ColumnWord LoadWord(const uint8_t* pixels) {
@@ -75,36 +75,41 @@ ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
   return group;
 }
 
-// Target rows whose every source row lies inside the frame: with `Sources` fixed, the compiler
-// unrolls the merge into straight loads, masks and ORs. `from` is the group's word in the source
-// row that the group's lowest shift reads for target row `first`.
-template <int Sources>
+// Target rows whose every source row lies inside the frame. The group reads source rows
+// Lowest + K up from each target row, for each K in the pack; spelled out as a pack, the merge is
+// straight loads, masks and ORs with the masks held in registers. `from` is the group's word in
+// the source row that the lowest shift reads for the first of the `rows` target rows.
+template <int... K>
 void MergeRows(const uint8_t* from, uint8_t* to, int rows, const ColumnWord* mask) {
-  for (; rows != 0; --rows) {
-    ColumnWord word = 0;
-    const uint8_t* row = from;
-    for (int k = 0; k < Sources; ++k) {
-      word |= LoadWord(row) & mask[k];
-      row -= kFrameColumns;
-    }
-    StoreWord(to, word);
-    from += kFrameColumns;
-    to += kFrameColumns;
+  const ColumnWord masks[] = {mask[K]...};
+  // Two target rows at a time: the lower one reads the same source rows as the upper one, moved
+  // down by one, so the pair needs one source word more than a single row does.
+  for (; rows >= 2; rows -= 2) {
+    const ColumnWord upper[] = {LoadWord(from - K * kFrameColumns)...};
+    const ColumnWord next = LoadWord(from + kFrameColumns);
+    StoreWord(to, ((upper[K] & masks[K]) | ...));
+    StoreWord(to + kFrameColumns, (((K == 0 ? next : upper[K > 0 ? K - 1 : 0]) & masks[K]) | ...));
+    from += 2 * kFrameColumns;
+    to += 2 * kFrameColumns;
   }
+  if (rows != 0) StoreWord(to, ((LoadWord(from - K * kFrameColumns) & masks[K]) | ...));
 }
 
-// A target row near the top or bottom, where some of the group's source rows lie outside the
-// frame; the columns that would read them get index 0.
-void MergeClippedRow(const uint8_t* source, uint8_t* target, int x, int y,
-                     const ColumnGroup& group) {
-  ColumnWord word = 0;
-  for (int k = 0; k < group.Sources; ++k) {
-    const int from_row = y - group.Lowest - k;
-    if (from_row >= 0 && from_row < kFrameRows) {
-      word |= LoadWord(source + RowStart[from_row] + x) & group.Mask[k];
+// Target rows y .. end - 1 near the top or bottom, where some of the group's source rows lie
+// outside the frame; the columns that would read them get index 0.
+void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int y, int end,
+                      const ColumnGroup& group) {
+  for (; y < end; ++y) {
+    // Source row nearest - k, for k from first to last, lies inside the frame.
+    const int nearest = y - group.Lowest;
+    const int first = nearest > kFrameRows - 1 ? nearest - (kFrameRows - 1) : 0;
+    const int last = nearest < group.Sources - 1 ? nearest : group.Sources - 1;
+    ColumnWord word{};
+    for (int k = first; k <= last; ++k) {
+      word |= LoadWord(source + RowStart[nearest - k] + x) & group.Mask[k];
     }
+    StoreWord(target + RowStart[y] + x, word);
   }
-  StoreWord(target + RowStart[y] + x, word);
 }
 
 }  // namespace
@@ -122,35 +127,59 @@ void FramePipeline::ColumnWavePass() {
     // Target rows first .. last read only source rows inside the frame.
     const int first = highest > 0 ? highest : 0;
     const int last = group.Lowest < 0 ? kFrameRows - 1 + group.Lowest : kFrameRows - 1;
-    for (int y = 0; y < first; ++y) MergeClippedRow(source, target, x, y, group);
-    for (int y = last + 1; y < kFrameRows; ++y) MergeClippedRow(source, target, x, y, group);
+    MergeClippedRows(source, target, x, 0, first, group);
+    MergeClippedRows(source, target, x, last + 1, kFrameRows, group);
     const uint8_t* from = source + RowStart[first - group.Lowest] + x;
     uint8_t* to = target + RowStart[first] + x;
     const int rows = last - first + 1;
     switch (group.Sources) {
       case 1:
-        MergeRows<1>(from, to, rows, group.Mask);
+        MergeRows<0>(from, to, rows, group.Mask);
         break;
       case 2:
-        MergeRows<2>(from, to, rows, group.Mask);
+        MergeRows<0, 1>(from, to, rows, group.Mask);
         break;
       case 3:
-        MergeRows<3>(from, to, rows, group.Mask);
+        MergeRows<0, 1, 2>(from, to, rows, group.Mask);
         break;
       case 4:
-        MergeRows<4>(from, to, rows, group.Mask);
+        MergeRows<0, 1, 2, 3>(from, to, rows, group.Mask);
         break;
       case 5:
-        MergeRows<5>(from, to, rows, group.Mask);
+        MergeRows<0, 1, 2, 3, 4>(from, to, rows, group.Mask);
         break;
       case 6:
-        MergeRows<6>(from, to, rows, group.Mask);
+        MergeRows<0, 1, 2, 3, 4, 5>(from, to, rows, group.Mask);
         break;
       case 7:
-        MergeRows<7>(from, to, rows, group.Mask);
+        MergeRows<0, 1, 2, 3, 4, 5, 6>(from, to, rows, group.Mask);
+        break;
+      case 8:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7>(from, to, rows, group.Mask);
+        break;
+      case 9:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8>(from, to, rows, group.Mask);
+        break;
+      case 10:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9>(from, to, rows, group.Mask);
+        break;
+      case 11:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>(from, to, rows, group.Mask);
+        break;
+      case 12:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11>(from, to, rows, group.Mask);
+        break;
+      case 13:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12>(from, to, rows, group.Mask);
+        break;
+      case 14:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>(from, to, rows, group.Mask);
+        break;
+      case 15:
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14>(from, to, rows, group.Mask);
         break;
       default:
-        MergeRows<8>(from, to, rows, group.Mask);
+        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(from, to, rows, group.Mask);
         break;
     }
   }
