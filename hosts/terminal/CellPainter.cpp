@@ -39,6 +39,35 @@ int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
 }
 
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // ▀
+constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // ▄
+constexpr char kFullBlock[] = "\xE2\x96\x88";       // █
+
+unsigned Digits(unsigned value) {
+  unsigned digits = 1;
+  while (value >= 10) value /= 10, ++digits;
+  return digits;
+}
+
+// Moving the cursor on by skipped cells to column: CSI n C, or CSI row;column H where that is
+// shorter (never, while terminals are narrower than a thousand columns).
+unsigned CursorForwardLength(int row, int column, unsigned skipped) {
+  if (skipped == 0) return 0;
+  const unsigned forward = skipped == 1 ? 3 : 3 + Digits(skipped);
+  const unsigned absolute = 4 + Digits(static_cast<unsigned>(row + 1)) +
+                            Digits(static_cast<unsigned>(column + 1));
+  return std::min(forward, absolute);
+}
+
+void AppendCursorForward(int row, int column, unsigned skipped, std::string& out) {
+  const unsigned forward = skipped == 1 ? 3 : 3 + Digits(skipped);
+  if (CursorForwardLength(row, column, skipped) < forward) {
+    AppendCursorTo(row, column, out);
+    return;
+  }
+  out += "\x1b[";
+  if (skipped > 1) AppendNumber(skipped, out);
+  out += 'C';
+}
 
 }  // namespace
 
@@ -119,8 +148,15 @@ void CellPainter::AppendColour(bool foreground, uint32_t colour, std::string& ou
   }
 }
 
+unsigned CellPainter::ColourLength(uint32_t colour) const {
+  if (depth_ == ColourDepth::TrueColour) {
+    return 7 + Digits(colour >> 16) + Digits(colour >> 8 & 0xFF) + Digits(colour & 0xFF);
+  }
+  return 5 + Digits(colour);
+}
+
 void CellPainter::AppendColours(uint32_t foreground, uint32_t background, std::string& out) {
-  const bool set_foreground = foreground != kUnknown && foreground != foreground_;
+  const bool set_foreground = foreground != foreground_;
   const bool set_background = background != background_;
   if (!set_foreground && !set_background) return;
   out += "\x1b[";
@@ -136,12 +172,114 @@ void CellPainter::AppendColours(uint32_t foreground, uint32_t background, std::s
   out += 'm';
 }
 
+void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed, std::string& out) {
+  const Cell* want = want_.data();
+  const int cells = last - first + 1;
+  steps_.resize(static_cast<size_t>(cells) * kStepsPerCell);
+  step_counts_.assign(static_cast<size_t>(cells), 0);
+  path_.resize(static_cast<size_t>(cells));
+  const Step start{foreground_, background_, 0, 0, 0, 0, Glyph::Skip};
+
+  for (int column = first; column <= last; ++column) {
+    const int index = column - first;
+    const Step* before = index == 0 ? &start : &steps_[(index - 1) * kStepsPerCell];
+    const int before_count = index == 0 ? 1 : step_counts_[index - 1];
+    Step* steps = &steps_[index * kStepsPerCell];
+    uint8_t& count = step_counts_[index];
+    // Steps are ranked by their bytes plus the cursor movement a step over cells still owes.
+    const auto offer = [&](Step step) {
+      step.Rank = step.Cost + CursorForwardLength(row, column, step.Skipped);
+      int worst = 0;
+      for (int k = 0; k < count; ++k) {
+        if (steps[k].Foreground == step.Foreground && steps[k].Background == step.Background &&
+            steps[k].Skipped == step.Skipped) {
+          if (step.Cost < steps[k].Cost) steps[k] = step;
+          return;
+        }
+        if (steps[k].Rank > steps[worst].Rank) worst = k;
+      }
+      if (count < kStepsPerCell) {
+        steps[count++] = step;
+      } else if (step.Rank < steps[worst].Rank) {
+        steps[worst] = step;
+      }
+    };
+    const Cell cell = want[column];
+    // A cell in one colour leaves one of the two colours in force free: setting it now to a colour
+    // the next cell needs shares the escape sequence.
+    uint32_t next[2] = {kUnknown, kUnknown};
+    if (column < last) next[0] = want[column + 1].Top, next[1] = want[column + 1].Bottom;
+
+    for (int from = 0; from < before_count; ++from) {
+      const Step& step = before[from];
+      const auto link = static_cast<uint16_t>(from);
+      if (!changed[column]) {
+        offer({step.Foreground, step.Background, step.Cost, 0,
+               static_cast<uint16_t>(step.Skipped + 1), link, Glyph::Skip});
+      }
+      const uint32_t base = step.Cost + CursorForwardLength(row, column, step.Skipped);
+      const auto draw = [&](Glyph glyph, uint32_t foreground, uint32_t background) {
+        const bool set_foreground = foreground != step.Foreground;
+        const bool set_background = background != step.Background;
+        uint32_t cost = base + (glyph == Glyph::Blank ? 1 : 3);
+        if (set_foreground || set_background) {
+          cost += 3 + (set_foreground && set_background ? 1 : 0);
+          if (set_foreground) cost += ColourLength(foreground);
+          if (set_background) cost += ColourLength(background);
+        }
+        offer({foreground, background, cost, 0, 0, link, glyph});
+      };
+      draw(Glyph::Upper, cell.Top, cell.Bottom);
+      if (cell.Top != cell.Bottom) {
+        draw(Glyph::Lower, cell.Bottom, cell.Top);
+        continue;
+      }
+      draw(Glyph::Blank, step.Foreground, cell.Top);
+      draw(Glyph::Full, cell.Top, step.Background);
+      for (const uint32_t colour : next) {
+        if (colour == kUnknown || colour == cell.Top) continue;
+        if (colour != step.Foreground) draw(Glyph::Blank, colour, cell.Top);
+        if (colour != step.Background) draw(Glyph::Full, cell.Top, colour);
+      }
+    }
+  }
+
+  // The cheapest way to the last cell (a changed one, so nothing is owed), traced back.
+  const Step* steps = &steps_[(cells - 1) * kStepsPerCell];
+  int best = 0;
+  for (int k = 1; k < step_counts_[cells - 1]; ++k) {
+    if (steps[k].Cost < steps[best].Cost) best = k;
+  }
+  for (int index = cells - 1; index >= 0; --index) {
+    path_[index] = static_cast<uint8_t>(best);
+    best = steps_[index * kStepsPerCell + best].From;
+  }
+
+  int skipped = 0;
+  for (int index = 0; index < cells; ++index) {
+    const Step& step = steps_[index * kStepsPerCell + path_[index]];
+    if (step.How == Glyph::Skip) {
+      ++skipped;
+      continue;
+    }
+    if (skipped > 0) AppendCursorForward(row, first + index, skipped, out);
+    skipped = 0;
+    AppendColours(step.Foreground, step.Background, out);
+    switch (step.How) {
+      case Glyph::Upper: out += kUpperHalfBlock; break;
+      case Glyph::Lower: out += kLowerHalfBlock; break;
+      case Glyph::Full: out += kFullBlock; break;
+      default: out += ' '; break;
+    }
+  }
+}
+
 void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out) {
   const size_t start = out.size();
   out += "\x1b[?2026h";
   const size_t header_end = out.size();
-  int cursor_row = -1;  // where the terminal's cursor stands; -1 when not known
-  int cursor_column = -1;
+  want_.resize(static_cast<size_t>(layout_.Columns));
+  changed_.resize(static_cast<size_t>(layout_.Columns));
   for (int row = 0; row < layout_.Rows; ++row) {
     const int picture_row = row - layout_.Top;
     const bool in_rows = picture_row >= 0 && picture_row < layout_.Height;
@@ -152,6 +290,8 @@ void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out
       bottom_line = pixels + source_row_[2 * picture_row + 1] * kFrameColumns;
     }
     Cell* cells = screen_.data() + static_cast<size_t>(row) * layout_.Columns;
+    int first = -1;
+    int last = -1;
     for (int column = 0; column < layout_.Columns; ++column) {
       Cell want{black_, black_};
       const int picture_column = column - layout_.Left;
@@ -159,28 +299,19 @@ void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out
         const uint16_t x = source_column_[picture_column];
         want = {colour_of_index_[top_line[x]], colour_of_index_[bottom_line[x]]};
       }
-      if (cells[column] == want) continue;
-      cells[column] = want;
-      if (row != cursor_row) {
-        AppendCursorTo(row, column, out);
-      } else if (column != cursor_column) {
-        out += "\x1b[";
-        if (column - cursor_column > 1) AppendNumber(static_cast<unsigned>(column - cursor_column), out);
-        out += 'C';
+      want_[column] = want;
+      changed_[column] = cells[column] != want;
+      if (changed_[column]) {
+        if (first < 0) first = column;
+        last = column;
       }
-      if (want.Top == want.Bottom) {
-        // One colour: a blank in that background says it with the fewest bytes.
-        AppendColours(kUnknown, want.Top, out);
-        out += ' ';
-      } else {
-        AppendColours(want.Top, want.Bottom, out);
-        out += kUpperHalfBlock;
-      }
-      cursor_row = row;
-      cursor_column = column + 1;
-      // At the right margin the cursor waits to wrap: move it explicitly from there.
-      if (cursor_column >= layout_.Columns) cursor_row = -1;
     }
+    if (first < 0) continue;
+    // Each row starts from a cursor placed on its first changed cell. A row drawn to the right
+    // margin leaves the cursor waiting to wrap, so it is never moved on from there.
+    AppendCursorTo(row, first, out);
+    PaintRow(row, first, last, changed_.data(), out);
+    std::copy(want_.begin() + first, want_.begin() + last + 1, cells + first);
   }
   if (out.size() == header_end) {
     out.resize(start);

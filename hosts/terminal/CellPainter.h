@@ -1,11 +1,17 @@
 // The 320x200 frame as terminal cells, and the text screen as terminal lines.
 //
-// A terminal cell is about twice as tall as it is wide, so the upper half block ▀ with the top
-// pixel as its foreground and the bottom pixel as its background gives two square pixels per cell.
-// The picture is fitted at 4:3 (the CRT's shape, which made the VGA's pixels 1.2 times as tall as
-// wide), centred, with black around it. Each frame sends only the cells whose colours changed, and
-// no colour code the terminal already has in force: the picture is 80 % background, and the wave
-// moves only part of it from frame to frame.
+// A terminal cell is about twice as tall as it is wide, so a half block gives two square pixels
+// per cell: ▀ with the top pixel as its foreground and the bottom pixel as its background, or ▄
+// the other way round; a cell whose two pixels agree is a blank in that background or █ in that
+// foreground. The picture is fitted at 4:3 (the CRT's shape, which made the VGA's pixels 1.2 times
+// as tall as wide), centred, with black around it. Each frame sends only the cells whose colours
+// changed, and no colour code the terminal already has in force: the picture is 80 % background,
+// and the wave moves only part of it from frame to frame.
+//
+// Colour codes are most of the bytes (a 24-bit one is up to 19), so each row of changed cells is
+// encoded by a search over the ways of drawing it: which of the four characters each cell takes
+// (and so which colours stay in force for the next one), and whether a run of unchanged cells
+// between changed ones is stepped over with the cursor or drawn again when that is shorter.
 #pragma once
 
 #include <cstdint>
@@ -66,12 +72,35 @@ class CellPainter {
   };
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
 
+  enum class Glyph : uint8_t { Skip, Upper, Lower, Blank, Full };
+  // One way of having drawn a row up to a cell: the colours then in force, the cells stepped over
+  // since the cursor's place, and the bytes it took.
+  struct Step {
+    uint32_t Foreground;
+    uint32_t Background;
+    uint32_t Cost;
+    uint32_t Rank;  // Cost and the cursor movement still owed for the skipped cells
+    uint16_t Skipped;
+    uint16_t From;  // the step it continues, in the previous cell's set
+    Glyph How;      // what the cell got
+  };
+  // The cheapest ways kept per cell; keeping more finds no shorter rows in the artwork.
+  static constexpr int kStepsPerCell = 8;
+
+  // The bytes of the row's cells first..last; the cursor starts at first, the colours in force.
+  void PaintRow(int row, int first, int last, const uint8_t* changed, std::string& out);
   void AppendColours(uint32_t foreground, uint32_t background, std::string& out);
   void AppendColour(bool foreground, uint32_t colour, std::string& out) const;
+  unsigned ColourLength(uint32_t colour) const;
 
   ColourDepth depth_;
   CellLayout layout_{};
   std::vector<Cell> screen_;             // what each cell shows now
+  std::vector<Cell> want_;               // the row being painted, as it should be
+  std::vector<uint8_t> changed_;         // which of its cells differ from the screen
+  std::vector<Step> steps_;              // the search over the row: kStepsPerCell per cell
+  std::vector<uint8_t> step_counts_;
+  std::vector<uint8_t> path_;            // the cheapest way through the row, a step per cell
   std::vector<uint16_t> source_column_;  // frame column of each picture column
   std::vector<uint16_t> source_row_;     // frame row of each half-cell row
   uint32_t colour_of_index_[kPaletteEntries] = {};

@@ -2,6 +2,7 @@
 // fitted frame, and the bytes must carry no cell or colour code that changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,13 +14,13 @@ namespace endscreen {
 namespace {
 
 // Just enough of a terminal for what the painter sends: CUP, CUF, SGR colours, synchronized
-// output, blanks and the upper half block.
+// output, and the four characters a cell is drawn with: a blank (both halves in the background
+// colour), ▀ (top in the foreground), ▄ (bottom in the foreground) and █ (both in the foreground).
 class ModelTerminal {
  public:
   struct Cell {
-    int Foreground = -1;
-    int Background = -1;
-    bool HalfBlock = false;
+    int Top = -1;
+    int Bottom = -1;
   };
 
   ModelTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
@@ -34,11 +35,17 @@ class ModelTerminal {
         Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
         i = end + 1;
       } else if (bytes.compare(i, 3, "\xE2\x96\x80") == 0) {
-        Put(true);
+        Put(foreground_, background_);
+        i += 3;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x84") == 0) {
+        Put(background_, foreground_);
+        i += 3;
+      } else if (bytes.compare(i, 3, "\xE2\x96\x88") == 0) {
+        Put(foreground_, foreground_);
         i += 3;
       } else {
         ASSERT_EQ(bytes[i], ' ') << "unexpected byte at " << i;
-        Put(false);
+        Put(background_, background_);
         i += 1;
       }
     }
@@ -94,14 +101,13 @@ class ModelTerminal {
     }
   }
 
-  void Put(bool half_block) {
+  void Put(int top, int bottom) {
     ASSERT_GE(row_, 0);
     ASSERT_LT(row_, rows_);
     ASSERT_LT(column_, columns_);
-    Cell& cell = cells_[row_ * columns_ + column_];
-    cell.Foreground = half_block ? foreground_ : background_;
-    cell.Background = background_;
-    cell.HalfBlock = half_block;
+    ASSERT_NE(top, -1) << "a colour drawn before it was set";
+    ASSERT_NE(bottom, -1) << "a colour drawn before it was set";
+    cells_[row_ * columns_ + column_] = {top, bottom};
     ++cells_written_;
     ++column_;
   }
@@ -191,8 +197,8 @@ class CellPainterTest : public testing::TestWithParam<ColourDepth> {
           bottom = ColourOf(frame.Pixels[bottom_y * kFrameColumns + source_x]);
         }
         const ModelTerminal::Cell& cell = terminal_.At(column, row);
-        ASSERT_EQ(cell.Foreground, top) << "cell " << column << "," << row;
-        ASSERT_EQ(cell.Background, bottom) << "cell " << column << "," << row;
+        ASSERT_EQ(cell.Top, top) << "cell " << column << "," << row;
+        ASSERT_EQ(cell.Bottom, bottom) << "cell " << column << "," << row;
       }
     }
   }
@@ -273,8 +279,107 @@ TEST_P(CellPainterTest, RefitPaintsTheWholeNewLayout) {
   EXPECT_EQ(smaller.CellsWritten(), 30 * 12);
 }
 
+TEST_P(CellPainterTest, RowsShiftedFrameAfterFrameStayExact) {
+  // As the wave moves it: every pixel row shifted sideways by its own amount, changing each frame.
+  std::string out;
+  FrameBuffer moved{};
+  for (int frame = 0; frame < 12; ++frame) {
+    for (int y = 0; y < kFrameRows; ++y) {
+      const int shift = (y * 7 + frame * 13) % 23 - 11;
+      for (int x = 0; x < kFrameColumns; ++x) {
+        const int from = std::clamp(x + shift, 0, kFrameColumns - 1);
+        moved.Pixels[y * kFrameColumns + x] = frame_.Pixels[y * kFrameColumns + from];
+      }
+    }
+    if (frame % 4 == 3) std::memset(moved.Pixels + 60 * kFrameColumns, 3, 30 * kFrameColumns);
+    out.clear();
+    painter_.PaintFrame(moved.Pixels, true, out);
+    terminal_.Apply(out);
+    EXPECT_EQ(terminal_.RedundantColours(), 0) << "frame " << frame;
+    ExpectScreenShows(moved, true);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, CellPainterTest,
                          testing::Values(ColourDepth::TrueColour, ColourDepth::Palette256));
+
+// Which character each cell takes, and whether unchanged cells are stepped over or sent again,
+// decide the bytes. Each case changes cells of one row from black (a blank background in force);
+// its encoding is one of the shortest, and the painter must send no more bytes than it has.
+TEST(CellPainterChoices, ShortestWayToDrawARow) {
+  constexpr int kColumns = 50;
+  constexpr int kRows = 20;
+  constexpr int kRow = 9;
+  constexpr char R[] = "255;0;0";
+  constexpr char G[] = "0;255;0";
+  constexpr char B[] = "0;0;255";
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<int, int>> Before;  // cells (top, bottom colour) from column 10 on; -1 keeps black
+    std::vector<std::pair<int, int>> After;   // the same, -2 leaves the cell as it was
+    std::string Shortest;                     // after the cursor is put on the first changed cell
+  };
+  const auto fg = [](const char* c) { return std::string("\x1b[38;2;") + c + "m"; };
+  const auto bg = [](const char* c) { return std::string("\x1b[48;2;") + c + "m"; };
+  const auto both = [](const char* f, const char* b) {
+    return std::string("\x1b[38;2;") + f + ";48;2;" + b + "m";
+  };
+  const std::string upper = "\xE2\x96\x80", lower = "\xE2\x96\x84", full = "\xE2\x96\x88";
+  for (const Case& c : std::vector<Case>{
+           {"one colour is a blank in the background", {}, {{1, 1}}, bg(R) + " "},
+           {"one colour that is the foreground in force is a full block, keeping the background",
+            {}, {{1, 2}, {1, 1}, {1, 2}}, both(R, G) + upper + full + upper},
+           {"the half block turns over to keep a colour in force",
+            {}, {{1, 2}, {2, 3}}, both(R, G) + upper + fg(B) + lower},
+           {"a colour left free by a one-coloured cell is set for the next cell",
+            {}, {{1, 1}, {2, 1}}, both(G, R) + " " + upper},
+           {"an unchanged cell costing less than a cursor movement is sent again",
+            {{-1, -1}, {2, 2}}, {{1, 2}, {-2, -2}, {1, 2}}, both(R, G) + upper + " " + upper},
+           {"a run of unchanged cells is stepped over",
+            {}, {{1, 1}, {-2, -2}, {-2, -2}, {-2, -2}, {-2, -2}, {1, 1}}, bg(R) + " \x1b[4C "},
+       }) {
+    SCOPED_TRACE(c.Name);
+    Palette colours{};
+    colours.Bytes[3 * 1] = 63;      // red
+    colours.Bytes[3 * 2 + 1] = 63;  // green
+    colours.Bytes[3 * 3 + 2] = 63;  // blue
+    const int rgb[4] = {0, 0xFF0000, 0x00FF00, 0x0000FF};
+    CellPainter painter(ColourDepth::TrueColour);
+    painter.SetColours(colours);
+    painter.Fit(kColumns, kRows);
+    const CellLayout& layout = painter.Layout();
+    FrameBuffer frame{};
+    std::vector<std::pair<int, int>> expected(kColumns, {0, 0});
+    const auto set = [&](int column, std::pair<int, int> cell) {
+      const int x = (2 * column + 1) * kFrameColumns / (2 * layout.Width);
+      const int top_y = (4 * kRow + 1) * kFrameRows / (4 * layout.Height);
+      const int bottom_y = (4 * kRow + 3) * kFrameRows / (4 * layout.Height);
+      frame.Pixels[top_y * kFrameColumns + x] = static_cast<uint8_t>(cell.first);
+      frame.Pixels[bottom_y * kFrameColumns + x] = static_cast<uint8_t>(cell.second);
+      expected[column] = {rgb[cell.first], rgb[cell.second]};
+    };
+    for (size_t i = 0; i < c.Before.size(); ++i) {
+      if (c.Before[i].first >= 0) set(10 + static_cast<int>(i), c.Before[i]);
+    }
+    ModelTerminal terminal(kColumns, kRows);
+    std::string out;
+    painter.PaintFrame(frame.Pixels, true, out);
+    terminal.Apply(out);
+    for (size_t i = 0; i < c.After.size(); ++i) {
+      if (c.After[i].first >= 0) set(10 + static_cast<int>(i), c.After[i]);
+    }
+    out.clear();
+    painter.PaintFrame(frame.Pixels, true, out);
+    terminal.Apply(out);
+    const std::string wrapped = "\x1b[?2026h\x1b[10;11H" + c.Shortest + "\x1b[?2026l";
+    EXPECT_LE(out.size(), wrapped.size()) << testing::PrintToString(out);
+    EXPECT_EQ(terminal.RedundantColours(), 0);
+    for (int column = 0; column < kColumns; ++column) {
+      ASSERT_EQ(terminal.At(column, kRow).Top, expected[column].first) << "column " << column;
+      ASSERT_EQ(terminal.At(column, kRow).Bottom, expected[column].second) << "column " << column;
+    }
+  }
+}
 
 TEST(TextPainter, CreditsInTheTerminalsColoursWithTheCursorBelow) {
   TextCell cells[kTextCells];

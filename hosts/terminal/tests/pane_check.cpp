@@ -112,11 +112,14 @@ int CheckPicture(const Pane& pane, int columns, int rows) {
       const PaneCell& cell = line[column];
       const bool inside = column >= layout.Left && column < layout.Left + layout.Width &&
                           row >= layout.Top && row < layout.Top + layout.Height;
-      const bool half_block = cell.Text == "\xE2\x96\x80";
-      const int top = half_block ? cell.Foreground : cell.Background;
-      const int bottom = cell.Background;
-      if (half_block) ++half_blocks;
-      if (!half_block && cell.Text != " ") {
+      // ▀ and ▄ put the foreground in one half, █ in both, a blank neither.
+      const bool upper = cell.Text == "\xE2\x96\x80";
+      const bool lower = cell.Text == "\xE2\x96\x84";
+      const bool full = cell.Text == "\xE2\x96\x88";
+      const int top = upper || full ? cell.Foreground : cell.Background;
+      const int bottom = lower || full ? cell.Foreground : cell.Background;
+      if (upper || lower) ++half_blocks;
+      if (!upper && !lower && !full && cell.Text != " ") {
         std::fprintf(stderr, "cell %d,%d shows \"%s\"\n", column, row, cell.Text.c_str());
         ++faults;
         continue;

@@ -1,5 +1,5 @@
-// Bytes per frame that the terminal host sends while the wave moves, against a full truecolor
-// repaint of the same frames, for a terminal of a given size. The frames come from a headless run.
+// Bytes per frame that the terminal host sends while the wave moves, against full truecolor
+// repaints of the same frames, for a terminal of a given size. The frames come from a headless run.
 //
 //   terminal-frame-bytes [columns rows [frames]]     (default 160 50 700)
 #include <cstdio>
@@ -35,6 +35,46 @@ size_t PlainRepaintBytes(const uint8_t* pixels, const Palette& colours, const Ce
   return bytes;
 }
 
+// A repaint of every cell of the terminal (black around the picture) by a lean renderer that
+// draws each cell as ▀ (a blank when its halves agree) and sends no colour code already in force,
+// row by row from left to right. A fixed yardstick: it does not change when the painter does.
+size_t LeanRepaintBytes(const uint8_t* pixels, const Palette& colours, const CellLayout& layout) {
+  size_t bytes = 0;
+  char text[64];
+  int foreground = -1;
+  int background = -1;
+  const auto colour_bytes = [&](int colour) {
+    return static_cast<size_t>(std::snprintf(text, sizeof text, "38;2;%d;%d;%d", colour >> 16,
+                                             colour >> 8 & 0xFF, colour & 0xFF));
+  };
+  for (int row = 0; row < layout.Rows; ++row) {
+    bytes += static_cast<size_t>(std::snprintf(text, sizeof text, "\x1b[%d;1H", row + 1));
+    for (int column = 0; column < layout.Columns; ++column) {
+      int top = 0;
+      int bottom = 0;
+      const int x = column - layout.Left;
+      const int y = row - layout.Top;
+      if (x >= 0 && x < layout.Width && y >= 0 && y < layout.Height) {
+        const int source_x = (2 * x + 1) * kFrameColumns / (2 * layout.Width);
+        const int top_y = (4 * y + 1) * kFrameRows / (4 * layout.Height);
+        const int bottom_y = (4 * y + 3) * kFrameRows / (4 * layout.Height);
+        for (const auto& [colour, source_y] : {std::pair{&top, top_y}, std::pair{&bottom, bottom_y}}) {
+          const uint8_t* rgb = colours.Bytes + 3 * pixels[source_y * kFrameColumns + source_x];
+          *colour = DacTo8Bit(rgb[0]) << 16 | DacTo8Bit(rgb[1]) << 8 | DacTo8Bit(rgb[2]);
+        }
+      }
+      const bool set_foreground = top != bottom && top != foreground;
+      const bool set_background = bottom != background;
+      if (set_foreground || set_background) bytes += 3;
+      if (set_foreground && set_background) bytes += 1;
+      if (set_foreground) bytes += colour_bytes(top), foreground = top;
+      if (set_background) bytes += colour_bytes(bottom), background = bottom;
+      bytes += top == bottom ? 1 : 3;
+    }
+  }
+  return bytes + 16;  // and the synchronized update around it
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +98,7 @@ int main(int argc, char** argv) {
     painter->SetColours(*run.FirstVisibleColours);
     painter->Fit(columns, rows);
   }
-  double changed_bytes = 0, changed256_bytes = 0, full_bytes = 0, plain_bytes = 0;
+  double changed_bytes = 0, changed256_bytes = 0, full_bytes = 0, plain_bytes = 0, lean_bytes = 0;
   size_t most = 0;
   std::string out;
   // The first frame is a full paint for every method; the moving wave begins with the second.
@@ -80,21 +120,24 @@ int main(int argc, char** argv) {
     if (i > 0) {
       plain_bytes += static_cast<double>(
           PlainRepaintBytes(pixels, *run.FirstVisibleColours, changed.Layout()));
+      lean_bytes += static_cast<double>(
+          LeanRepaintBytes(pixels, *run.FirstVisibleColours, changed.Layout()));
     }
   }
   const double counted = frames - 1;
   const CellLayout& layout = changed.Layout();
   std::printf("terminal %dx%d, picture %dx%d cells, %u frames of the display loop\n", columns, rows,
               layout.Width, layout.Height, frames);
-  std::printf("plain full repaint (SGR per cell): %8.0f bytes/frame\n", plain_bytes / counted);
-  std::printf("full truecolor repaint:      %8.0f bytes/frame (every cell, no repeated colour codes)\n",
+  std::printf("plain full repaint (SGR per cell):  %8.0f bytes/frame\n", plain_bytes / counted);
+  std::printf("lean full repaint (no repeated SGR): %8.0f bytes/frame\n", lean_bytes / counted);
+  std::printf("full repaint by the painter:         %8.0f bytes/frame (after a resize)\n",
               full_bytes / counted);
-  std::printf("changed cells, truecolor:    %8.0f bytes/frame (%.1f %% of a full repaint; "
-              "largest %zu)\n", changed_bytes / counted, 100.0 * changed_bytes / full_bytes, most);
-  std::printf("changed cells, 256 colours:  %8.0f bytes/frame (%.1f %%)\n",
-              changed256_bytes / counted, 100.0 * changed256_bytes / full_bytes);
-  std::printf("changed cells against the plain repaint: %.1f %%\n",
-              100.0 * changed_bytes / plain_bytes);
-  std::printf("at 70 frames/s, truecolor:   %8.0f KiB/s\n", changed_bytes / counted * 70 / 1024);
+  std::printf("changed cells, truecolor:            %8.0f bytes/frame (largest %zu): "
+              "%.1f %% of the plain repaint, %.1f %% of the lean one\n",
+              changed_bytes / counted, most, 100.0 * changed_bytes / plain_bytes,
+              100.0 * changed_bytes / lean_bytes);
+  std::printf("changed cells, 256 colours:          %8.0f bytes/frame\n", changed256_bytes / counted);
+  std::printf("at 70 frames/s, truecolor:           %8.0f KiB/s\n",
+              changed_bytes / counted * 70 / 1024);
   return 0;
 }
