@@ -32,7 +32,9 @@ void FramePipeline::RowWavePass() {
 namespace {
 
 constexpr int kWordColumns = 16;
-using ColumnWord = uint8_t __attribute__((vector_size(kWordColumns)));
+// Written as the compiler's generic vectors: wide registers where the processor has them, and
+// plain 32-bit operations on a 386.
+using ColumnWord = int8_t __attribute__((vector_size(kWordColumns)));
 static_assert(kFrameColumns % kWordColumns == 0);
 
 ColumnWord LoadWord(const uint8_t* pixels) {
@@ -43,34 +45,30 @@ ColumnWord LoadWord(const uint8_t* pixels) {
 
 void StoreWord(uint8_t* pixels, ColumnWord word) { __builtin_memcpy(pixels, &word, sizeof word); }
 
-// The eight columns from `first` on, as the frame's column phases see them.
+// The sixteen columns from `first` on, as the frame's column phases see them.
 struct ColumnGroup {
   int Lowest;   // smallest shift among the copied columns
   int Sources;  // source rows per target row: shifts Lowest .. Lowest + Sources - 1
-  ColumnWord Mask[kWordColumns];  // Mask[k]: 0xFF in each column whose shift is Lowest + k
+  // For each column its shift less Lowest; -1 for column 0, which is never copied. The mask of
+  // the columns that read source row k is Relative == k.
+  ColumnWord Relative;
 };
 
-// Column x uses phase `phase_of_first` + (x - first); column 0 is never copied.
+// Column x uses phase `phase_of_first` + (x - first).
 ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
   int shift[kWordColumns];
-  int lowest = 0;
-  int highest = 0;
-  bool any = false;
+  int lowest = kFrameRows;
+  int highest = -kFrameRows;
   for (int i = 0; i < kWordColumns; ++i) {
     const auto p = static_cast<uint8_t>(phase_of_first + i);
     shift[i] = ColumnTargetRow[p] - ColumnSourceRow[p];
     if (first + i == 0) continue;
-    if (!any || shift[i] < lowest) lowest = shift[i];
-    if (!any || shift[i] > highest) highest = shift[i];
-    any = true;
+    if (shift[i] < lowest) lowest = shift[i];
+    if (shift[i] > highest) highest = shift[i];
   }
   ColumnGroup group{lowest, highest - lowest + 1, {}};
-  for (int k = 0; k < group.Sources; ++k) {
-    uint8_t lanes[kWordColumns];
-    for (int i = 0; i < kWordColumns; ++i) {
-      lanes[i] = first + i != 0 && shift[i] == lowest + k ? 0xFF : 0x00;
-    }
-    __builtin_memcpy(&group.Mask[k], lanes, sizeof lanes);
+  for (int i = 0; i < kWordColumns; ++i) {
+    group.Relative[i] = static_cast<int8_t>(first + i == 0 ? -1 : shift[i] - lowest);
   }
   return group;
 }
@@ -80,8 +78,8 @@ ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
 // straight loads, masks and ORs with the masks held in registers. `from` is the group's word in
 // the source row that the lowest shift reads for the first of the `rows` target rows.
 template <int... K>
-void MergeRows(const uint8_t* from, uint8_t* to, int rows, const ColumnWord* mask) {
-  const ColumnWord masks[] = {mask[K]...};
+void MergeRows(const uint8_t* from, uint8_t* to, int rows, ColumnWord relative) {
+  const ColumnWord masks[] = {(relative == static_cast<int8_t>(K))...};
   // Two target rows at a time: the lower one reads the same source rows as the upper one, moved
   // down by one, so the pair needs one source word more than a single row does.
   for (; rows >= 2; rows -= 2) {
@@ -95,6 +93,17 @@ void MergeRows(const uint8_t* from, uint8_t* to, int rows, const ColumnWord* mas
   if (rows != 0) StoreWord(to, ((LoadWord(from - K * kFrameColumns) & masks[K]) | ...));
 }
 
+// MergeRows with the pack 0 .. sources - 1.
+template <int... K>
+void MergeRowsFrom(int sources, const uint8_t* from, uint8_t* to, int rows, ColumnWord relative) {
+  if constexpr (sizeof...(K) < kWordColumns) {
+    if (sources > static_cast<int>(sizeof...(K))) {
+      return MergeRowsFrom<K..., sizeof...(K)>(sources, from, to, rows, relative);
+    }
+  }
+  MergeRows<K...>(from, to, rows, relative);
+}
+
 // Target rows y .. end - 1 near the top or bottom, where some of the group's source rows lie
 // outside the frame; the columns that would read them get index 0.
 void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int y, int end,
@@ -106,7 +115,8 @@ void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int y, int 
     const int last = nearest < group.Sources - 1 ? nearest : group.Sources - 1;
     ColumnWord word{};
     for (int k = first; k <= last; ++k) {
-      word |= LoadWord(source + RowStart[nearest - k] + x) & group.Mask[k];
+      word |=
+          LoadWord(source + RowStart[nearest - k] + x) & (group.Relative == static_cast<int8_t>(k));
     }
     StoreWord(target + RowStart[y] + x, word);
   }
@@ -132,56 +142,7 @@ void FramePipeline::ColumnWavePass() {
     const uint8_t* from = source + RowStart[first - group.Lowest] + x;
     uint8_t* to = target + RowStart[first] + x;
     const int rows = last - first + 1;
-    switch (group.Sources) {
-      case 1:
-        MergeRows<0>(from, to, rows, group.Mask);
-        break;
-      case 2:
-        MergeRows<0, 1>(from, to, rows, group.Mask);
-        break;
-      case 3:
-        MergeRows<0, 1, 2>(from, to, rows, group.Mask);
-        break;
-      case 4:
-        MergeRows<0, 1, 2, 3>(from, to, rows, group.Mask);
-        break;
-      case 5:
-        MergeRows<0, 1, 2, 3, 4>(from, to, rows, group.Mask);
-        break;
-      case 6:
-        MergeRows<0, 1, 2, 3, 4, 5>(from, to, rows, group.Mask);
-        break;
-      case 7:
-        MergeRows<0, 1, 2, 3, 4, 5, 6>(from, to, rows, group.Mask);
-        break;
-      case 8:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7>(from, to, rows, group.Mask);
-        break;
-      case 9:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8>(from, to, rows, group.Mask);
-        break;
-      case 10:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9>(from, to, rows, group.Mask);
-        break;
-      case 11:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>(from, to, rows, group.Mask);
-        break;
-      case 12:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11>(from, to, rows, group.Mask);
-        break;
-      case 13:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12>(from, to, rows, group.Mask);
-        break;
-      case 14:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>(from, to, rows, group.Mask);
-        break;
-      case 15:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14>(from, to, rows, group.Mask);
-        break;
-      default:
-        MergeRows<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>(from, to, rows, group.Mask);
-        break;
-    }
+    MergeRowsFrom<0>(group.Sources, from, to, rows, group.Relative);
   }
   phases_.ColumnPhase = static_cast<uint8_t>(start - state_.ColumnPhaseStep);
 }
