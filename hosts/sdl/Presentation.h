@@ -1,54 +1,13 @@
-// The arithmetic of showing the display: the 70 Hz clock that paces the frames, and where a
-// picture of the VGA's 4:3 screen goes in a window of any shape.
+// The arithmetic of showing the display: where a picture of the VGA's 4:3 screen goes in a
+// window of any shape. The 70 Hz clock that paces the frames is shared by the hosts.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "hosts/common/FrameClock.h"
+
 namespace endscreen::sdl {
-
-// The VGA's refresh: a new frame is shown at each tick of a 70 Hz clock.
-inline constexpr int64_t kTicksPerSecond = 70;
-inline constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
-
-// Ticks fall at Origin + n / 70 s, computed from n rather than summed, so that they never drift.
-class FrameClock {
- public:
-  // When the frame written at `now` is to be shown: at the next tick when it is still ahead;
-  // at once, keeping to the ticks, when that tick has just passed; and after a stall of a whole
-  // tick or more the ticks start again from now instead of racing to catch up.
-  int64_t ShowAt(int64_t now) {
-    if (!started_) {
-      started_ = true;
-      Restart(now);
-      return now;
-    }
-    const int64_t next = TickTime(tick_ + 1);
-    if (now <= next) {
-      ++tick_;
-      return next;
-    }
-    if (now < TickTime(tick_ + 2)) {
-      ++tick_;
-      return now;
-    }
-    Restart(now);
-    return now;
-  }
-
- private:
-  int64_t TickTime(int64_t tick) const {
-    return origin_ + tick * kNanosecondsPerSecond / kTicksPerSecond;
-  }
-  void Restart(int64_t now) {
-    origin_ = now;
-    tick_ = 0;
-  }
-
-  bool started_ = false;
-  int64_t origin_ = 0;
-  int64_t tick_ = 0;
-};
 
 struct Area {
   int X = 0, Y = 0, Width = 0, Height = 0;

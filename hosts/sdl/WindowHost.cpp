@@ -41,11 +41,7 @@ void RestoreSignalHandlers() {
   for (int i = 0; i < 3; ++i) sigaction(kInterruptSignals[i], &g_signals_found[i], nullptr);
 }
 
-int64_t SteadyNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * kNanosecondsPerSecond + now.tv_nsec;
-}
+int64_t SteadyNow() { return MonotonicNanoseconds(); }
 
 // Sleeps until the monotonic clock reads `when`; a signal cuts it short by no more than the rest.
 void SleepUntil(int64_t when) {

@@ -18,8 +18,6 @@ namespace endscreen {
 
 namespace {
 
-// The VGA's 320x200 mode refreshes 70 times a second: the wave moves one step per refresh.
-constexpr int64_t kTickNs = 1'000'000'000 / 70;
 // How long a lone ESC waits for the rest of a sequence. A terminal sends a sequence in one burst;
 // a person cannot type Esc and [ this fast.
 constexpr int64_t kEscapeDelayNs = 40'000'000;
@@ -84,11 +82,7 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
-int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+int64_t NowNs() { return MonotonicNanoseconds(); }
 
 }  // namespace
 
@@ -257,7 +251,7 @@ void TerminalHost::SetVideoMode(VideoMode mode) {
       alternate_screen_ = true;
     }
     repaint_ = true;
-    next_tick_ns_ = 0;
+    clock_.Restart();
     Present();
     return;
   }
@@ -278,7 +272,7 @@ void TerminalHost::SetDisplayShown(bool shown) {
   // Unblanking shows the frame as it stands, at once.
   if (mode_ == VideoMode::Graphics320x200) {
     Present();
-    next_tick_ns_ = NowNs();
+    clock_.StartAt(NowNs());
   }
 }
 
@@ -294,10 +288,7 @@ void TerminalHost::DisplayFrameWritten() {
   // Each frame waits for the next tick of the 70 Hz clock. The ticks lie on a fixed grid, so the
   // rate never drifts; a program that fell more than a tick behind goes on from now instead of
   // racing to catch up.
-  const int64_t now = NowNs();
-  next_tick_ns_ += kTickNs;
-  if (now - next_tick_ns_ > kTickNs) next_tick_ns_ = now;
-  Pump(next_tick_ns_);
+  Pump(clock_.ShowAt(NowNs()));
   Present();
 }
 

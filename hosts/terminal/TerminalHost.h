@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "hosts/common/FrameClock.h"
 #include "hosts/terminal/CellPainter.h"
 #include "hosts/terminal/KeyDecoder.h"
 #include "wave/FrameBuffer.h"
@@ -78,7 +79,7 @@ class TerminalHost final : public Host {
   TextPosition cursor_{};
   int terminal_rows_ = 25;
 
-  int64_t next_tick_ns_ = 0;
+  FrameClock clock_;
   int64_t last_input_ns_ = 0;
   std::string output_;
   std::string held_standard_output_;  // written while the alternate screen hides it
