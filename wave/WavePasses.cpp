@@ -22,19 +22,25 @@ void FramePipeline::RowWavePass() {
 }
 
 // The column pass moves every column up or down by its own shift. Copied a pixel at a time down a
-// 320-byte stride, that is 64,000 single-byte moves and several times the cost of the rest of the
-// frame. Instead the pass takes eight neighbouring columns at once, as one word of each row, and
-// walks the rows. Neighbouring columns' shifts differ by at most one, so the eight columns of a
-// word read from only a few source rows (one where the wave is flat, up to eight where it is
-// steepest). Each target word is the OR of those source rows' words, each masked to the columns
-// that read it. Every byte of the target is written: one that no column's span reaches gets
-// index 0, which is what the cleared target already holds there.
+// 320-byte stride, that is 64,000 single-byte moves, several times the cost of all the rest of
+// the frame. Instead the pass takes sixteen neighbouring columns at once, as one word of each
+// row, and walks the rows. Neighbouring columns' shifts differ by at most one, so the sixteen
+// columns of a word read from only a few source rows: one where the wave is flat, about ten where
+// it is steepest. Each target word is the OR of those source rows' words, each masked to the
+// columns that read it. Every byte of the target is written: one that no column's span reaches
+// gets index 0, which is what the cleared target already holds there.
 namespace {
 
+// A word is as wide as the processor's widest plain register: sixteen pixels where there are
+// 16-byte vector registers (the compiler's generic vectors, no intrinsics), four on a 386.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+#define ENDSCREEN_VECTOR_COLUMN_WORDS 1
 constexpr int kWordColumns = 16;
-// Written as the compiler's generic vectors: wide registers where the processor has them, and
-// plain 32-bit operations on a 386.
 using ColumnWord = int8_t __attribute__((vector_size(kWordColumns)));
+#else
+constexpr int kWordColumns = 4;
+using ColumnWord = uint32_t;
+#endif
 static_assert(kFrameColumns % kWordColumns == 0);
 
 ColumnWord LoadWord(const uint8_t* pixels) {
@@ -45,14 +51,27 @@ ColumnWord LoadWord(const uint8_t* pixels) {
 
 void StoreWord(uint8_t* pixels, ColumnWord word) { __builtin_memcpy(pixels, &word, sizeof word); }
 
-// The sixteen columns from `first` on, as the frame's column phases see them.
+// The kWordColumns columns from `first` on, as the frame's column phases see them.
 struct ColumnGroup {
   int Lowest;   // smallest shift among the copied columns
   int Sources;  // source rows per target row: shifts Lowest .. Lowest + Sources - 1
-  // For each column its shift less Lowest; -1 for column 0, which is never copied. The mask of
-  // the columns that read source row k is Relative == k.
-  ColumnWord Relative;
+  // Each column's shift less Lowest; -1 for column 0, which is never copied.
+  int8_t Relative[kWordColumns];
 };
+
+// 0xFF in each column of the group whose shift is Lowest + k, else 0.
+ColumnWord MaskOf(const ColumnGroup& group, int k) {
+  const auto relative = static_cast<int8_t>(k);
+#ifdef ENDSCREEN_VECTOR_COLUMN_WORDS
+  ColumnWord lanes;
+  __builtin_memcpy(&lanes, group.Relative, sizeof lanes);
+  return lanes == relative;
+#else
+  uint8_t lanes[kWordColumns];
+  for (int i = 0; i < kWordColumns; ++i) lanes[i] = group.Relative[i] == relative ? 0xFF : 0x00;
+  return LoadWord(lanes);
+#endif
+}
 
 // Column x uses phase `phase_of_first` + (x - first).
 ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
@@ -78,8 +97,8 @@ ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
 // straight loads, masks and ORs with the masks held in registers. `from` is the group's word in
 // the source row that the lowest shift reads for the first of the `rows` target rows.
 template <int... K>
-void MergeRows(const uint8_t* from, uint8_t* to, int rows, ColumnWord relative) {
-  const ColumnWord masks[] = {(relative == static_cast<int8_t>(K))...};
+void MergeRows(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup& group) {
+  const ColumnWord masks[] = {MaskOf(group, K)...};
   // Two target rows at a time: the lower one reads the same source rows as the upper one, moved
   // down by one, so the pair needs one source word more than a single row does.
   for (; rows >= 2; rows -= 2) {
@@ -95,13 +114,13 @@ void MergeRows(const uint8_t* from, uint8_t* to, int rows, ColumnWord relative) 
 
 // MergeRows with the pack 0 .. sources - 1.
 template <int... K>
-void MergeRowsFrom(int sources, const uint8_t* from, uint8_t* to, int rows, ColumnWord relative) {
+void MergeRowsFrom(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup& group) {
   if constexpr (sizeof...(K) < kWordColumns) {
-    if (sources > static_cast<int>(sizeof...(K))) {
-      return MergeRowsFrom<K..., sizeof...(K)>(sources, from, to, rows, relative);
+    if (group.Sources > static_cast<int>(sizeof...(K))) {
+      return MergeRowsFrom<K..., sizeof...(K)>(from, to, rows, group);
     }
   }
-  MergeRows<K...>(from, to, rows, relative);
+  MergeRows<K...>(from, to, rows, group);
 }
 
 // Target rows y .. end - 1 near the top or bottom, where some of the group's source rows lie
@@ -115,8 +134,7 @@ void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int y, int 
     const int last = nearest < group.Sources - 1 ? nearest : group.Sources - 1;
     ColumnWord word{};
     for (int k = first; k <= last; ++k) {
-      word |=
-          LoadWord(source + RowStart[nearest - k] + x) & (group.Relative == static_cast<int8_t>(k));
+      word |= LoadWord(source + RowStart[nearest - k] + x) & MaskOf(group, k);
     }
     StoreWord(target + RowStart[y] + x, word);
   }
@@ -142,7 +160,7 @@ void FramePipeline::ColumnWavePass() {
     const uint8_t* from = source + RowStart[first - group.Lowest] + x;
     uint8_t* to = target + RowStart[first] + x;
     const int rows = last - first + 1;
-    MergeRowsFrom<0>(group.Sources, from, to, rows, group.Relative);
+    MergeRowsFrom<0>(from, to, rows, group);
   }
   phases_.ColumnPhase = static_cast<uint8_t>(start - state_.ColumnPhaseStep);
 }
