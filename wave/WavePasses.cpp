@@ -112,7 +112,7 @@ void MergeRows(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup& gr
   if (rows != 0) StoreWord(to, ((LoadWord(from - K * kFrameColumns) & masks[K]) | ...));
 }
 
-// MergeRows with the pack 0 .. sources - 1.
+// MergeRows with the pack 0 .. group.Sources - 1, one instance per count.
 template <int... K>
 void MergeRowsFrom(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup& group) {
   if constexpr (sizeof...(K) < kWordColumns) {
