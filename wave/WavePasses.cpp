@@ -23,8 +23,8 @@ void FramePipeline::RowWavePass() {
 
 // The column pass moves every column up or down by its own shift. Copied a pixel at a time down a
 // 320-byte stride, that is 64,000 single-byte moves, several times the cost of all the rest of
-// the frame. Instead the pass takes sixteen neighbouring columns at once, as one word of each
-// row, and walks the rows. Neighbouring columns' shifts differ by at most one, so the sixteen
+// the frame. Instead the pass takes sixteen neighbouring columns at once (four on a 386), as one
+// word of each row, and walks the rows. Neighbouring columns' shifts differ by at most one, so the
 // columns of a word read from only a few source rows: one where the wave is flat, about ten where
 // it is steepest. Each target word is the OR of those source rows' words, each masked to the
 // columns that read it. Every byte of the target is written: one that no column's span reaches
