@@ -123,21 +123,25 @@ void MergeRowsFrom(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup
   MergeRows<K...>(from, to, rows, group);
 }
 
-// Target rows y .. end - 1 near the top or bottom, where some of the group's source rows lie
-// outside the frame; the columns that would read them get index 0.
-void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int y, int end,
+// Target rows near the top and bottom, where some of the group's source rows lie outside the
+// frame: the columns that would read them get index 0.
+void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int first, int last,
                       const ColumnGroup& group) {
-  for (; y < end; ++y) {
-    // Source row nearest - k, for k from first to last, lies inside the frame.
+  ColumnWord masks[kWordColumns];
+  for (int k = 0; k < group.Sources; ++k) masks[k] = MaskOf(group, k);
+  auto merge = [&](int y) {
+    // Source row nearest - k, for k from lowest to highest, lies inside the frame.
     const int nearest = y - group.Lowest;
-    const int first = nearest > kFrameRows - 1 ? nearest - (kFrameRows - 1) : 0;
-    const int last = nearest < group.Sources - 1 ? nearest : group.Sources - 1;
+    const int lowest = nearest > kFrameRows - 1 ? nearest - (kFrameRows - 1) : 0;
+    const int highest = nearest < group.Sources - 1 ? nearest : group.Sources - 1;
     ColumnWord word{};
-    for (int k = first; k <= last; ++k) {
-      word |= LoadWord(source + RowStart[nearest - k] + x) & MaskOf(group, k);
+    for (int k = lowest; k <= highest; ++k) {
+      word |= LoadWord(source + RowStart[nearest - k] + x) & masks[k];
     }
     StoreWord(target + RowStart[y] + x, word);
-  }
+  };
+  for (int y = 0; y < first; ++y) merge(y);
+  for (int y = last + 1; y < kFrameRows; ++y) merge(y);
 }
 
 }  // namespace
@@ -155,8 +159,7 @@ void FramePipeline::ColumnWavePass() {
     // Target rows first .. last read only source rows inside the frame.
     const int first = highest > 0 ? highest : 0;
     const int last = group.Lowest < 0 ? kFrameRows - 1 + group.Lowest : kFrameRows - 1;
-    MergeClippedRows(source, target, x, 0, first, group);
-    MergeClippedRows(source, target, x, last + 1, kFrameRows, group);
+    MergeClippedRows(source, target, x, first, last, group);
     const uint8_t* from = source + RowStart[first - group.Lowest] + x;
     uint8_t* to = target + RowStart[first] + x;
     const int rows = last - first + 1;
