@@ -31,16 +31,14 @@ void FramePipeline::RowWavePass() {
 // gets index 0, which is what the cleared target already holds there.
 namespace {
 
-// A word is as wide as the processor's widest plain register: sixteen pixels where there are
-// 16-byte vector registers (the compiler's generic vectors, no intrinsics), four on a 386.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
-#define ENDSCREEN_VECTOR_COLUMN_WORDS 1
-constexpr int kWordColumns = 16;
-using ColumnWord = int8_t __attribute__((vector_size(kWordColumns)));
-#else
-constexpr int kWordColumns = 4;
-using ColumnWord = uint32_t;
+// A word is sixteen pixels, which the compiler's generic vectors (no intrinsics) turn into one
+// vector register where the processor has them. A build for a processor without (a 386) sets
+// ENDSCREEN_COLUMN_WORD_PIXELS to 4, one plain 32-bit register.
+#ifndef ENDSCREEN_COLUMN_WORD_PIXELS
+#define ENDSCREEN_COLUMN_WORD_PIXELS 16
 #endif
+constexpr int kWordColumns = ENDSCREEN_COLUMN_WORD_PIXELS;
+using ColumnWord = int8_t __attribute__((vector_size(kWordColumns)));
 static_assert(kFrameColumns % kWordColumns == 0);
 
 ColumnWord LoadWord(const uint8_t* pixels) {
@@ -61,16 +59,9 @@ struct ColumnGroup {
 
 // 0xFF in each column of the group whose shift is Lowest + k, else 0.
 ColumnWord MaskOf(const ColumnGroup& group, int k) {
-  const auto relative = static_cast<int8_t>(k);
-#ifdef ENDSCREEN_VECTOR_COLUMN_WORDS
   ColumnWord lanes;
   __builtin_memcpy(&lanes, group.Relative, sizeof lanes);
-  return lanes == relative;
-#else
-  uint8_t lanes[kWordColumns];
-  for (int i = 0; i < kWordColumns; ++i) lanes[i] = group.Relative[i] == relative ? 0xFF : 0x00;
-  return LoadWord(lanes);
-#endif
+  return lanes == static_cast<int8_t>(k);
 }
 
 // Column x uses phase `phase_of_first` + (x - first).
