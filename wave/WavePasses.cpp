@@ -33,12 +33,24 @@ namespace {
 
 // A word is sixteen pixels, which the compiler's generic vectors (no intrinsics) turn into one
 // vector register where the processor has them. A build for a processor without (a 386) sets
-// ENDSCREEN_COLUMN_WORD_PIXELS to 4, one plain 32-bit register.
+// ENDSCREEN_COLUMN_WORD_PIXELS to 4: one plain 32-bit register, as an integer, since a compiler
+// may take a vector of four bytes apart into four byte operations.
 #ifndef ENDSCREEN_COLUMN_WORD_PIXELS
 #define ENDSCREEN_COLUMN_WORD_PIXELS 16
 #endif
 constexpr int kWordColumns = ENDSCREEN_COLUMN_WORD_PIXELS;
-using ColumnWord = int8_t __attribute__((vector_size(kWordColumns)));
+
+template <int Pixels>
+struct ColumnWordOf;
+template <>
+struct ColumnWordOf<16> {
+  using Type = int8_t __attribute__((vector_size(16)));
+};
+template <>
+struct ColumnWordOf<4> {
+  using Type = uint32_t;
+};
+using ColumnWord = ColumnWordOf<kWordColumns>::Type;
 static_assert(kFrameColumns % kWordColumns == 0);
 
 ColumnWord LoadWord(const uint8_t* pixels) {
@@ -57,11 +69,18 @@ struct ColumnGroup {
   int8_t Relative[kWordColumns];
 };
 
-// 0xFF in each column of the group whose shift is Lowest + k, else 0.
+// 0xFF in each column of the group whose shift is Lowest + k, else 0. Made once per group and
+// source row, not per pixel.
 ColumnWord MaskOf(const ColumnGroup& group, int k) {
-  ColumnWord lanes;
-  __builtin_memcpy(&lanes, group.Relative, sizeof lanes);
-  return lanes == static_cast<int8_t>(k);
+  if constexpr (kWordColumns == 16) {
+    // Compared as a vector: all sixteen lanes at once.
+    ColumnWord lanes;
+    __builtin_memcpy(&lanes, group.Relative, sizeof lanes);
+    return lanes == static_cast<int8_t>(k);
+  }
+  uint8_t lanes[kWordColumns];
+  for (int i = 0; i < kWordColumns; ++i) lanes[i] = group.Relative[i] == k ? 0xFF : 0x00;
+  return LoadWord(lanes);
 }
 
 // Column x uses phase `phase_of_first` + (x - first).
