@@ -104,5 +104,27 @@ TEST_F(ConsoleTest, CharactersTakeTheAttributeAndUntouchedCellsKeepTheClearedScr
   EXPECT_EQ(host_.Record().StandardOutput, "");
 }
 
+TEST_F(ConsoleTest, ABreakStillPendingWhenTheConsoleClosesIsActedOnThere) {
+  console_.EnterTextMode();
+  console_.ConsoleWriteLine("last line");
+  // Pressed after the last write: only the exit sequence's flush can see it.
+  host_.TypeKeystroke(0x1E61);
+  host_.PressBreak();
+  EXPECT_TRUE(console_.BreakPending());
+  EXPECT_TRUE(console_.CloseConsoleFiles()) << "the ending becomes a user break";
+  EXPECT_EQ(Row(1), "^C");
+  EXPECT_FALSE(host_.KeystrokeWaiting()) << "waiting keystrokes are discarded";
+  EXPECT_FALSE(console_.BreakPending());
+  EXPECT_FALSE(console_.CloseConsoleFiles()) << "closed once";
+}
+
+TEST_F(ConsoleTest, WithNoBreakPendingClosingWritesNothing) {
+  console_.EnterTextMode();
+  host_.TypeKeystroke(0x1E61);
+  EXPECT_FALSE(console_.CloseConsoleFiles());
+  EXPECT_EQ(Row(0), "");
+  EXPECT_TRUE(host_.KeystrokeWaiting()) << "the exit sequence does not read the keyboard";
+}
+
 }  // namespace
 }  // namespace endscreen

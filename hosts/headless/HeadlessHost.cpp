@@ -48,13 +48,7 @@ void HeadlessHost::Deliver(uint32_t frames) {
         keys_.push_back(event.Keystroke);
         break;
       case HeadlessEvent::Kind::Break:
-        // The keyboard BIOS buffers 0/0 for Ctrl-Break, then calls the break vector.
-        keys_.push_back(0x0000);
-        if (break_hook_.Handler != nullptr) {
-          break_hook_.Handler(break_hook_.Context);
-        } else {
-          break_waiting_ = true;
-        }
+        PressBreak();
         break;
       case HeadlessEvent::Kind::Interrupt:
         if (interrupt_hook_.Handler != nullptr) {
@@ -64,6 +58,16 @@ void HeadlessHost::Deliver(uint32_t frames) {
         }
         break;
     }
+  }
+}
+
+void HeadlessHost::PressBreak() {
+  // The keyboard BIOS buffers 0/0 for Ctrl-Break, then calls the break vector.
+  keys_.push_back(0x0000);
+  if (break_hook_.Handler != nullptr) {
+    break_hook_.Handler(break_hook_.Context);
+  } else {
+    break_waiting_ = true;
   }
 }
 

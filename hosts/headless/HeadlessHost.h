@@ -74,6 +74,7 @@ class HeadlessHost final : public Host {
 
   // For tests that drive parts of the program without a whole run.
   void TypeKeystroke(KeystrokeWord word) { keys_.push_back(word); }
+  void PressBreak();
   const HeadlessRun& Record() const { return run_; }
 
   void SetVideoMode(VideoMode mode) override;
