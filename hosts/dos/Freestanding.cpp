@@ -14,10 +14,7 @@ void* memcpy(void* target, const void* source, size_t count) {
                :
                : "memory");
   size_t bytes = count & 3;
-  asm volatile("rep movsb (%%esi), %%es:(%%edi)"
-               : "+D"(t), "+S"(source), "+c"(bytes)
-               :
-               : "memory");
+  asm volatile("rep movsb (%%esi), %%es:(%%edi)" : "+D"(t), "+S"(source), "+c"(bytes) : : "memory");
   return target;
 }
 
@@ -64,5 +61,4 @@ void __cxa_pure_virtual() {
   for (;;) {
   }
 }
-
 }

@@ -29,8 +29,12 @@ constexpr uint16_t Word(uint8_t scan, uint8_t ascii = 0) {
 
 constexpr KeyForms Letter(SDL_Scancode code, uint8_t scan, char lower) {
   const uint8_t l = static_cast<uint8_t>(lower);
-  return {code,        Word(scan, l),   Word(scan, static_cast<uint8_t>(l - 0x20)),
-          Word(scan, static_cast<uint8_t>(l - 0x60)), Word(scan), kTyping | kLetter};
+  return {code,
+          Word(scan, l),
+          Word(scan, static_cast<uint8_t>(l - 0x20)),
+          Word(scan, static_cast<uint8_t>(l - 0x60)),
+          Word(scan),
+          kTyping | kLetter};
 }
 
 constexpr KeyForms FunctionKey(SDL_Scancode code, uint8_t index) {
@@ -197,7 +201,8 @@ KeyMeaning TranslateKey(const KeyPress& press) {
         typed = press.LayoutKey;
         if (shifted && typed >= 'a' && typed <= 'z') typed -= 0x20;
       }
-      if (Printable(typed)) word = Word(static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(typed));
+      if (Printable(typed))
+        word = Word(static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(typed));
     }
   }
   if (word == 0) return {};

@@ -54,8 +54,8 @@ void SleepUntil(int64_t when) {
 }
 
 constexpr uint32_t Argb(uint8_t red6, uint8_t green6, uint8_t blue6) {
-  return 0xFF000000u | uint32_t{kDacTo8Bit[red6 & 63]} << 16 | uint32_t{kDacTo8Bit[green6 & 63]} << 8 |
-         kDacTo8Bit[blue6 & 63];
+  return 0xFF000000u | uint32_t{kDacTo8Bit[red6 & 63]} << 16 |
+         uint32_t{kDacTo8Bit[green6 & 63]} << 8 | kDacTo8Bit[blue6 & 63];
 }
 
 void LoadDefaultColours(uint32_t* colours) {
@@ -109,8 +109,8 @@ bool DisplayReachable(std::string& missing) {
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool desktop_named = (display != nullptr && *display != '\0') ||
-                             (wayland != nullptr && *wayland != '\0');
+  const bool desktop_named =
+      (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
   if (!desktop_named && (chosen == nullptr || *chosen == '\0')) {
     missing = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
@@ -224,9 +224,9 @@ void WindowHost::OpenWindow() {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = InitialWindowScale(usable.w, usable.h);
-  window_ = SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             320 * scale, 240 * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ =
+      SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot open a window: %s\n", SDL_GetError());
     EndProcess(1);
@@ -235,7 +235,8 @@ void WindowHost::OpenWindow() {
   // Presenting never waits for the monitor: the 70 Hz clock paces the frames, and a compositor
   // that holds a vsynced present back would make the picture stutter.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot draw in the window: %s\n", SDL_GetError());
@@ -336,8 +337,8 @@ void WindowHost::Show() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);  // pixels, not points, on HiDPI
   const Area area = FitFourByThree(width, height);
-  const bool visible = source_ != nullptr &&
-                       ((screen_ == Screen::WindowGraphics && shown_) || screen_ == Screen::WindowText);
+  const bool visible = source_ != nullptr && ((screen_ == Screen::WindowGraphics && shown_) ||
+                                              screen_ == Screen::WindowText);
 
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -373,7 +374,8 @@ void WindowHost::Show() {
     present.Picture = area;
     if (observer_->WantsPixels(present)) {
       std::string rgb(static_cast<size_t>(width) * height * 3, '\0');
-      if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0) {
+      if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) ==
+          0) {
         observer_->Pixels(present, reinterpret_cast<const uint8_t*>(rgb.data()), width * 3);
       }
     }
@@ -425,7 +427,8 @@ void WindowHost::HandleKeyDown(const SDL_Event& event) {
   if (SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
     SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
     const unsigned char first = static_cast<unsigned char>(text.text.text[0]);
-    if (first >= 0x20 && first < 0x7F && text.text.text[1] == '\0') press.Typed = static_cast<char>(first);
+    if (first >= 0x20 && first < 0x7F && text.text.text[1] == '\0')
+      press.Typed = static_cast<char>(first);
   }
   const KeyMeaning meaning = TranslateKey(press);
   switch (meaning.What) {

@@ -114,8 +114,8 @@ class WindowHost final : public Host {
   Hook interrupt_hook_{};
   bool break_waiting_ = false;
 
-  int terminal_ = -1;                       // the controlling terminal, once text mode is on it
-  TextCell terminal_cells_[kTextCells];     // what the terminal shows now
+  int terminal_ = -1;                    // the controlling terminal, once text mode is on it
+  TextCell terminal_cells_[kTextCells];  // what the terminal shows now
   TextPosition terminal_cursor_{};
 };
 

@@ -39,7 +39,8 @@ const KeyCase kKeyCases[] = {
     {"Alt before Ctrl", SDL_SCANCODE_Q, KMOD_LALT | KMOD_LCTRL, 'q', 0, Kind::Keystroke, 0x1000},
     {"digit", SDL_SCANCODE_1, KMOD_NONE, '1', '1', Kind::Keystroke, 0x0231},
     {"Shift digit", SDL_SCANCODE_2, KMOD_LSHIFT, '2', '@', Kind::Keystroke, 0x0340},
-    {"Shift digit with no text event", SDL_SCANCODE_2, KMOD_LSHIFT, '2', 0, Kind::Keystroke, 0x0340},
+    {"Shift digit with no text event", SDL_SCANCODE_2, KMOD_LSHIFT, '2', 0, Kind::Keystroke,
+     0x0340},
     {"Ctrl 2 is NUL", SDL_SCANCODE_2, KMOD_LCTRL, '2', 0, Kind::Keystroke, 0x0300},
     {"Ctrl 6 is RS", SDL_SCANCODE_6, KMOD_LCTRL, '6', 0, Kind::Keystroke, 0x071E},
     {"Ctrl 1 gives nothing", SDL_SCANCODE_1, KMOD_LCTRL, '1', 0, Kind::None, 0},
@@ -85,8 +86,8 @@ const KeyCase kKeyCases[] = {
      Kind::Keystroke, 0x1061},
     {"French layout: Ctrl with that key is Ctrl-A", SDL_SCANCODE_Q, KMOD_LCTRL, 'a', 0,
      Kind::Keystroke, 0x1001},
-    {"German layout: Shift 2 types a quote", SDL_SCANCODE_2, KMOD_LSHIFT, '2', '"',
-     Kind::Keystroke, 0x0322},
+    {"German layout: Shift 2 types a quote", SDL_SCANCODE_2, KMOD_LSHIFT, '2', '"', Kind::Keystroke,
+     0x0322},
     {"German layout: AltGr Q types an at sign", SDL_SCANCODE_Q, KMOD_RALT, 'q', '@',
      Kind::Keystroke, 0x1040},
     {"a character outside ASCII falls back to the table", SDL_SCANCODE_2, KMOD_NONE, 0xE9, 0,
@@ -139,8 +140,9 @@ TEST(KeyTranslation, EveryLetterGivesItsControlCode) {
                               SDL_SCANCODE_Q, SDL_SCANCODE_R, SDL_SCANCODE_S, SDL_SCANCODE_T,
                               SDL_SCANCODE_U, SDL_SCANCODE_V, SDL_SCANCODE_W, SDL_SCANCODE_X,
                               SDL_SCANCODE_Y, SDL_SCANCODE_Z};
-  const uint8_t scan[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                          0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  const uint8_t scan[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
   for (int i = 0; i < 26; ++i) {
     const SDL_Keycode letter = 'a' + i;
     const KeyMeaning plain = TranslateKey({row[i], KMOD_NONE, letter, static_cast<char>(letter)});
@@ -200,8 +202,8 @@ TEST(FrameClock, AfterAStallTheTicksStartAgainFromNow) {
 
 TEST(Placement, FourByThreeIsCentredWithBlackBorders) {
   EXPECT_EQ(FitFourByThree(960, 720), (Area{0, 0, 960, 720}));
-  EXPECT_EQ(FitFourByThree(1280, 720), (Area{160, 0, 960, 720}));   // pillarbox
-  EXPECT_EQ(FitFourByThree(800, 1000), (Area{0, 200, 800, 600}));   // letterbox
+  EXPECT_EQ(FitFourByThree(1280, 720), (Area{160, 0, 960, 720}));  // pillarbox
+  EXPECT_EQ(FitFourByThree(800, 1000), (Area{0, 200, 800, 600}));  // letterbox
   EXPECT_EQ(FitFourByThree(1001, 750), (Area{0, 0, 1000, 750}));
   EXPECT_EQ(FitFourByThree(1919, 1080), (Area{239, 0, 1440, 1080}));
   EXPECT_EQ(FitFourByThree(0, 480), (Area{}));  // a minimised window

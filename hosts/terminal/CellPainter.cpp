@@ -53,8 +53,8 @@ unsigned Digits(unsigned value) {
 unsigned CursorForwardLength(int row, int column, unsigned skipped) {
   if (skipped == 0) return 0;
   const unsigned forward = skipped == 1 ? 3 : 3 + Digits(skipped);
-  const unsigned absolute = 4 + Digits(static_cast<unsigned>(row + 1)) +
-                            Digits(static_cast<unsigned>(column + 1));
+  const unsigned absolute =
+      4 + Digits(static_cast<unsigned>(row + 1)) + Digits(static_cast<unsigned>(column + 1));
   return std::min(forward, absolute);
 }
 
@@ -266,10 +266,18 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
     skipped = 0;
     AppendColours(step.Foreground, step.Background, out);
     switch (step.How) {
-      case Glyph::Upper: out += kUpperHalfBlock; break;
-      case Glyph::Lower: out += kLowerHalfBlock; break;
-      case Glyph::Full: out += kFullBlock; break;
-      default: out += ' '; break;
+      case Glyph::Upper:
+        out += kUpperHalfBlock;
+        break;
+      case Glyph::Lower:
+        out += kLowerHalfBlock;
+        break;
+      case Glyph::Full:
+        out += kFullBlock;
+        break;
+      default:
+        out += ' ';
+        break;
     }
   }
 }
@@ -342,7 +350,9 @@ void AppendAttribute(uint8_t attribute, std::string& out) {
   out += 'm';
 }
 
-bool IsDefaultBlank(const TextCell& cell) { return cell.Character == 0x20 && cell.Attribute == 0x07; }
+bool IsDefaultBlank(const TextCell& cell) {
+  return cell.Character == 0x20 && cell.Attribute == 0x07;
+}
 
 }  // namespace
 

@@ -95,10 +95,10 @@ class CellPainter {
 
   ColourDepth depth_;
   CellLayout layout_{};
-  std::vector<Cell> screen_;             // what each cell shows now
-  std::vector<Cell> want_;               // the row being painted, as it should be
-  std::vector<uint8_t> changed_;         // which of its cells differ from the screen
-  std::vector<Step> steps_;              // the search over the row: kStepsPerCell per cell
+  std::vector<Cell> screen_;      // what each cell shows now
+  std::vector<Cell> want_;        // the row being painted, as it should be
+  std::vector<uint8_t> changed_;  // which of its cells differ from the screen
+  std::vector<Step> steps_;       // the search over the row: kStepsPerCell per cell
   std::vector<uint8_t> step_counts_;
   std::vector<uint8_t> path_;            // the cheapest way through the row, a step per cell
   std::vector<uint16_t> source_column_;  // frame column of each picture column

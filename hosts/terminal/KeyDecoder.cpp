@@ -25,8 +25,29 @@ constexpr uint8_t kPrintableScan[95] = {
 constexpr char kShiftPairs[] = "1!2@3#4$5%6^7&8*9(0)-_=+[{]}\\|;:'\"`~,<.>/?";
 
 enum NamedKey : uint8_t {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kNamedKeys
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kNamedKeys
 };
 
 // Keystroke words of the extended keys: plain, Shift, Ctrl, Alt (the BIOS looks at Alt first,
@@ -97,13 +118,24 @@ void PushCharacter(std::vector<DecodedKey>& out, uint32_t code, unsigned modifie
   }
   if (modifiers & kAlt) {
     switch (code) {
-      case 0x0D: PushWord(out, 0x1C00); return;
-      case 0x1B: PushWord(out, 0x0100); return;
-      case 0x09: PushWord(out, 0xA500); return;
+      case 0x0D:
+        PushWord(out, 0x1C00);
+        return;
+      case 0x1B:
+        PushWord(out, 0x0100);
+        return;
+      case 0x09:
+        PushWord(out, 0xA500);
+        return;
       case 0x08:
-      case 0x7F: PushWord(out, 0x0E00); return;
-      case 0x20: PushWord(out, 0x3920); return;
-      default: break;
+      case 0x7F:
+        PushWord(out, 0x0E00);
+        return;
+      case 0x20:
+        PushWord(out, 0x3920);
+        return;
+      default:
+        break;
     }
     if (code >= 0x01 && code <= 0x1A) {  // Ctrl+Alt+letter: Alt wins
       PushWord(out, Word(kLetterScan[code - 1], 0));
@@ -116,21 +148,42 @@ void PushCharacter(std::vector<DecodedKey>& out, uint32_t code, unsigned modifie
   }
   if (modifiers & kCtrl) {
     switch (code) {
-      case 0x0D: PushWord(out, 0x1C0A); return;
-      case 0x1B: PushWord(out, 0x011B); return;
-      case 0x09: PushWord(out, 0x9400); return;
+      case 0x0D:
+        PushWord(out, 0x1C0A);
+        return;
+      case 0x1B:
+        PushWord(out, 0x011B);
+        return;
+      case 0x09:
+        PushWord(out, 0x9400);
+        return;
       case 0x08:
-      case 0x7F: PushWord(out, 0x0E7F); return;
-      case 0x20: PushWord(out, 0x3920); return;
-      case '[': PushWord(out, 0x1A1B); return;
-      case ']': PushWord(out, 0x1B1D); return;
+      case 0x7F:
+        PushWord(out, 0x0E7F);
+        return;
+      case 0x20:
+        PushWord(out, 0x3920);
+        return;
+      case '[':
+        PushWord(out, 0x1A1B);
+        return;
+      case ']':
+        PushWord(out, 0x1B1D);
+        return;
       case '-':
-      case '_': PushWord(out, 0x0C1F); return;
+      case '_':
+        PushWord(out, 0x0C1F);
+        return;
       case '2':
-      case '@': PushWord(out, 0x0300); return;
+      case '@':
+        PushWord(out, 0x0300);
+        return;
       case '6':
-      case '^': PushWord(out, 0x071E); return;
-      default: break;
+      case '^':
+        PushWord(out, 0x071E);
+        return;
+      default:
+        break;
     }
     if (IsLetter(code)) {
       PushWord(out, Word(LetterScan(code), code & 0x1F));
@@ -143,17 +196,36 @@ void PushCharacter(std::vector<DecodedKey>& out, uint32_t code, unsigned modifie
     return;
   }
   switch (code) {
-    case 0x00: PushWord(out, 0x0300); return;
+    case 0x00:
+      PushWord(out, 0x0300);
+      return;
     case 0x08:
-    case 0x7F: PushWord(out, 0x0E08); return;
-    case 0x09: PushWord(out, 0x0F09); return;
-    case 0x0A: PushWord(out, 0x240A); return;
-    case 0x0D: PushWord(out, 0x1C0D); return;
-    case 0x1B: PushWord(out, 0x011B); return;
-    case 0x1D: PushWord(out, 0x1B1D); return;
-    case 0x1E: PushWord(out, 0x071E); return;
-    case 0x1F: PushWord(out, 0x0C1F); return;
-    default: break;
+    case 0x7F:
+      PushWord(out, 0x0E08);
+      return;
+    case 0x09:
+      PushWord(out, 0x0F09);
+      return;
+    case 0x0A:
+      PushWord(out, 0x240A);
+      return;
+    case 0x0D:
+      PushWord(out, 0x1C0D);
+      return;
+    case 0x1B:
+      PushWord(out, 0x011B);
+      return;
+    case 0x1D:
+      PushWord(out, 0x1B1D);
+      return;
+    case 0x1E:
+      PushWord(out, 0x071E);
+      return;
+    case 0x1F:
+      PushWord(out, 0x0C1F);
+      return;
+    default:
+      break;
   }
   if (code >= 0x01 && code <= 0x1A) {
     PushWord(out, Word(kLetterScan[code - 1], code));
@@ -344,25 +416,48 @@ void KeyDecoder::DispatchCsi(uint8_t final_byte, std::vector<DecodedKey>& out) {
   unsigned modifiers = ModifiersOf(Parameter(1, 1));
   if (meta_) modifiers |= kAlt;
   switch (final_byte) {
-    case 'A': PushNamed(out, kUp, modifiers); return;
-    case 'B': PushNamed(out, kDown, modifiers); return;
-    case 'C': PushNamed(out, kRight, modifiers); return;
-    case 'D': PushNamed(out, kLeft, modifiers); return;
-    case 'H': PushNamed(out, kHome, modifiers); return;
-    case 'F': PushNamed(out, kEnd, modifiers); return;
+    case 'A':
+      PushNamed(out, kUp, modifiers);
+      return;
+    case 'B':
+      PushNamed(out, kDown, modifiers);
+      return;
+    case 'C':
+      PushNamed(out, kRight, modifiers);
+      return;
+    case 'D':
+      PushNamed(out, kLeft, modifiers);
+      return;
+    case 'H':
+      PushNamed(out, kHome, modifiers);
+      return;
+    case 'F':
+      PushNamed(out, kEnd, modifiers);
+      return;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
       // xterm's F1..F4 with modifiers (ESC [ 1 ; 5 P). A cursor position report also ends in R,
       // but this host never asks for one.
-      if (Parameter(0, 1) == 1) PushNamed(out, static_cast<NamedKey>(kF1 + (final_byte - 'P')), modifiers);
+      if (Parameter(0, 1) == 1)
+        PushNamed(out, static_cast<NamedKey>(kF1 + (final_byte - 'P')), modifiers);
       return;
-    case 'Z': PushWord(out, 0x0F00); return;  // Shift+Tab
-    case 'a': PushNamed(out, kUp, modifiers | kShift); return;  // rxvt's Shift+cursor keys
-    case 'b': PushNamed(out, kDown, modifiers | kShift); return;
-    case 'c': PushNamed(out, kRight, modifiers | kShift); return;
-    case 'd': PushNamed(out, kLeft, modifiers | kShift); return;
+    case 'Z':
+      PushWord(out, 0x0F00);
+      return;  // Shift+Tab
+    case 'a':
+      PushNamed(out, kUp, modifiers | kShift);
+      return;  // rxvt's Shift+cursor keys
+    case 'b':
+      PushNamed(out, kDown, modifiers | kShift);
+      return;
+    case 'c':
+      PushNamed(out, kRight, modifiers | kShift);
+      return;
+    case 'd':
+      PushNamed(out, kLeft, modifiers | kShift);
+      return;
     case 'u': {  // fixterms / kitty: ESC [ code ; modifiers u
       const unsigned code = Parameter(0, 0);
       if (code < 0xE000) PushCharacter(out, code, modifiers);
@@ -387,24 +482,61 @@ void KeyDecoder::DispatchCsi(uint8_t final_byte, std::vector<DecodedKey>& out) {
   }
   NamedKey key;
   switch (number) {
-    case 1: case 7: key = kHome; break;
-    case 2: key = kInsert; break;
-    case 3: key = kDelete; break;
-    case 4: case 8: key = kEnd; break;
-    case 5: key = kPageUp; break;
-    case 6: key = kPageDown; break;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      key = kHome;
+      break;
+    case 2:
+      key = kInsert;
+      break;
+    case 3:
+      key = kDelete;
+      break;
+    case 4:
+    case 8:
+      key = kEnd;
+      break;
+    case 5:
+      key = kPageUp;
+      break;
+    case 6:
+      key = kPageDown;
+      break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       key = static_cast<NamedKey>(kF1 + (number - 11));
       break;
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       key = static_cast<NamedKey>(kF6 + (number - 17));
       break;
-    case 23: key = kF11; break;
-    case 24: key = kF12; break;
+    case 23:
+      key = kF11;
+      break;
+    case 24:
+      key = kF12;
+      break;
     // rxvt and the Linux console send Shift+F3..F10 as F13..F20.
-    case 25: case 26: key = static_cast<NamedKey>(kF3 + (number - 25)); modifiers |= kShift; break;
-    case 28: case 29: key = static_cast<NamedKey>(kF5 + (number - 28)); modifiers |= kShift; break;
-    case 31: case 32: case 33: case 34:
+    case 25:
+    case 26:
+      key = static_cast<NamedKey>(kF3 + (number - 25));
+      modifiers |= kShift;
+      break;
+    case 28:
+    case 29:
+      key = static_cast<NamedKey>(kF5 + (number - 28));
+      modifiers |= kShift;
+      break;
+    case 31:
+    case 32:
+    case 33:
+    case 34:
       key = static_cast<NamedKey>(kF7 + (number - 31));
       modifiers |= kShift;
       break;
@@ -420,27 +552,66 @@ void KeyDecoder::DispatchSs3(uint8_t final_byte, std::vector<DecodedKey>& out) {
   unsigned modifiers = parameter_count_ == 0 ? 0 : ModifiersOf(Parameter(parameter_count_ - 1, 1));
   if (meta_) modifiers |= kAlt;
   switch (final_byte) {
-    case 'A': PushNamed(out, kUp, modifiers); return;
-    case 'B': PushNamed(out, kDown, modifiers); return;
-    case 'C': PushNamed(out, kRight, modifiers); return;
-    case 'D': PushNamed(out, kLeft, modifiers); return;
-    case 'H': PushNamed(out, kHome, modifiers); return;
-    case 'F': PushNamed(out, kEnd, modifiers); return;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      PushNamed(out, kUp, modifiers);
+      return;
+    case 'B':
+      PushNamed(out, kDown, modifiers);
+      return;
+    case 'C':
+      PushNamed(out, kRight, modifiers);
+      return;
+    case 'D':
+      PushNamed(out, kLeft, modifiers);
+      return;
+    case 'H':
+      PushNamed(out, kHome, modifiers);
+      return;
+    case 'F':
+      PushNamed(out, kEnd, modifiers);
+      return;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       PushNamed(out, static_cast<NamedKey>(kF1 + (final_byte - 'P')), modifiers);
       return;
-    case 'a': PushNamed(out, kUp, modifiers | kCtrl); return;  // rxvt's Ctrl+cursor keys
-    case 'b': PushNamed(out, kDown, modifiers | kCtrl); return;
-    case 'c': PushNamed(out, kRight, modifiers | kCtrl); return;
-    case 'd': PushNamed(out, kLeft, modifiers | kCtrl); return;
-    case 'M': PushWord(out, 0x1C0D); return;  // keypad Enter
-    case 'j': PushWord(out, 0x372A); return;  // the application keypad: * + , - . / =
-    case 'k': PushWord(out, 0x4E2B); return;
-    case 'l': PushWord(out, 0x332C); return;
-    case 'm': PushWord(out, 0x4A2D); return;
-    case 'n': PushWord(out, 0x532E); return;
-    case 'o': PushWord(out, 0x352F); return;
-    case 'X': PushWord(out, 0x0D3D); return;
+    case 'a':
+      PushNamed(out, kUp, modifiers | kCtrl);
+      return;  // rxvt's Ctrl+cursor keys
+    case 'b':
+      PushNamed(out, kDown, modifiers | kCtrl);
+      return;
+    case 'c':
+      PushNamed(out, kRight, modifiers | kCtrl);
+      return;
+    case 'd':
+      PushNamed(out, kLeft, modifiers | kCtrl);
+      return;
+    case 'M':
+      PushWord(out, 0x1C0D);
+      return;  // keypad Enter
+    case 'j':
+      PushWord(out, 0x372A);
+      return;  // the application keypad: * + , - . / =
+    case 'k':
+      PushWord(out, 0x4E2B);
+      return;
+    case 'l':
+      PushWord(out, 0x332C);
+      return;
+    case 'm':
+      PushWord(out, 0x4A2D);
+      return;
+    case 'n':
+      PushWord(out, 0x532E);
+      return;
+    case 'o':
+      PushWord(out, 0x352F);
+      return;
+    case 'X':
+      PushWord(out, 0x0D3D);
+      return;
     default:
       break;
   }

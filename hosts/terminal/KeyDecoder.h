@@ -2,10 +2,11 @@
 // BIOS (scan code << 8 | ASCII), as the window host gives them.
 //
 // A terminal sends plain bytes for printable keys and control characters, ESC followed by a key for
-// Alt (the "meta sends escape" convention), and CSI (ESC [) or SS3 (ESC O) sequences for the cursor,
-// editing and function keys, with the xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4). The
-// decoder also reads the forms of the Linux console (ESC [ [ A for F1), rxvt (ESC [ 2 $ and ESC [ a),
-// xterm's modifyOtherKeys (ESC [ 27 ; mod ; code ~) and the fixterms/kitty form (ESC [ code ; mod u).
+// Alt (the "meta sends escape" convention), and CSI (ESC [) or SS3 (ESC O) sequences for the
+// cursor, editing and function keys, with the xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl
+// 4). The decoder also reads the forms of the Linux console (ESC [ [ A for F1), rxvt (ESC [ 2 $ and
+// ESC [ a), xterm's modifyOtherKeys (ESC [ 27 ; mod ; code ~) and the fixterms/kitty form (ESC [
+// code ; mod u).
 //
 // A lone ESC cannot be told from the start of a sequence by its bytes alone: the decoder holds it
 // until the next byte, or until the host calls Flush after a short quiet time.
@@ -52,10 +53,10 @@ class KeyDecoder {
   static constexpr unsigned kMaxParameterValue = 0x10FFFF;
 
   State state_ = State::Ground;
-  bool meta_ = false;          // an ESC prefix (Alt) came before the sequence or key
-  bool private_ = false;       // the CSI began with < = > ?: a report, not a key
-  bool overflow_ = false;      // too many parameters, or an intermediate byte: not a key we know
-  size_t parameter_count_ = 0; // parameters begun so far
+  bool meta_ = false;           // an ESC prefix (Alt) came before the sequence or key
+  bool private_ = false;        // the CSI began with < = > ?: a report, not a key
+  bool overflow_ = false;       // too many parameters, or an intermediate byte: not a key we know
+  size_t parameter_count_ = 0;  // parameters begun so far
   unsigned parameters_[kMaxParameters] = {};
   bool parameter_given_[kMaxParameters] = {};
   bool in_subparameter_ = false;

@@ -5,8 +5,10 @@
 
 int main() {
   if (!endscreen::TerminalAvailable()) {
-    std::fputs("endscreen-terminal: no terminal to draw in (no controlling terminal, or TERM is "
-               "unset or dumb)\n", stderr);
+    std::fputs(
+        "endscreen-terminal: no terminal to draw in (no controlling terminal, or TERM is "
+        "unset or dumb)\n",
+        stderr);
     return 1;
   }
   endscreen::RunInTerminal();

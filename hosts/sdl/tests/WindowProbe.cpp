@@ -53,7 +53,9 @@ class Recorder final : public endscreen::sdl::PresentObserver {
     if (Presents == nullptr) return;
     std::fprintf(Presents, "%lld %u %d\n", static_cast<long long>(present.SteadyNanoseconds),
                  present.FramesWritten,
-                 !present.PictureVisible ? 0 : present.TextScreen ? 2 : 1);
+                 !present.PictureVisible ? 0
+                 : present.TextScreen    ? 2
+                                         : 1);
   }
 
  private:

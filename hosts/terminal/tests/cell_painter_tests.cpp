@@ -129,11 +129,11 @@ TEST(FitPicture, LargestFourToThreePictureCentred) {
     int Columns, Rows, Left, Top, Width, Height;
   };
   for (const Case& c : std::vector<Case>{
-           {80, 24, 8, 0, 64, 24},      // rows limit: 24 rows hold 48 pixel rows
+           {80, 24, 8, 0, 64, 24},  // rows limit: 24 rows hold 48 pixel rows
            {160, 50, 13, 0, 133, 50},
-           {80, 50, 0, 10, 80, 30},     // columns limit: letterboxed
+           {80, 50, 0, 10, 80, 30},  // columns limit: letterboxed
            {320, 100, 26, 0, 267, 100},
-           {1, 1, 0, 0, 0, 0},          // too small to show anything, and no crash
+           {1, 1, 0, 0, 0, 0},  // too small to show anything, and no crash
        }) {
     const CellLayout layout = FitPicture(c.Columns, c.Rows);
     EXPECT_EQ(layout.Left, c.Left) << c.Columns << "x" << c.Rows;
@@ -315,9 +315,10 @@ TEST(CellPainterChoices, ShortestWayToDrawARow) {
   constexpr char B[] = "0;0;255";
   struct Case {
     const char* Name;
-    std::vector<std::pair<int, int>> Before;  // cells (top, bottom colour) from column 10 on; -1 keeps black
-    std::vector<std::pair<int, int>> After;   // the same, -2 leaves the cell as it was
-    std::string Shortest;                     // after the cursor is put on the first changed cell
+    std::vector<std::pair<int, int>>
+        Before;  // cells (top, bottom colour) from column 10 on; -1 keeps black
+    std::vector<std::pair<int, int>> After;  // the same, -2 leaves the cell as it was
+    std::string Shortest;                    // after the cursor is put on the first changed cell
   };
   const auto fg = [](const char* c) { return std::string("\x1b[38;2;") + c + "m"; };
   const auto bg = [](const char* c) { return std::string("\x1b[48;2;") + c + "m"; };
@@ -328,15 +329,25 @@ TEST(CellPainterChoices, ShortestWayToDrawARow) {
   for (const Case& c : std::vector<Case>{
            {"one colour is a blank in the background", {}, {{1, 1}}, bg(R) + " "},
            {"one colour that is the foreground in force is a full block, keeping the background",
-            {}, {{1, 2}, {1, 1}, {1, 2}}, both(R, G) + upper + full + upper},
+            {},
+            {{1, 2}, {1, 1}, {1, 2}},
+            both(R, G) + upper + full + upper},
            {"the half block turns over to keep a colour in force",
-            {}, {{1, 2}, {2, 3}}, both(R, G) + upper + fg(B) + lower},
+            {},
+            {{1, 2}, {2, 3}},
+            both(R, G) + upper + fg(B) + lower},
            {"a colour left free by a one-coloured cell is set for the next cell",
-            {}, {{1, 1}, {2, 1}}, both(G, R) + " " + upper},
+            {},
+            {{1, 1}, {2, 1}},
+            both(G, R) + " " + upper},
            {"an unchanged cell costing less than a cursor movement is sent again",
-            {{-1, -1}, {2, 2}}, {{1, 2}, {-2, -2}, {1, 2}}, both(R, G) + upper + " " + upper},
+            {{-1, -1}, {2, 2}},
+            {{1, 2}, {-2, -2}, {1, 2}},
+            both(R, G) + upper + " " + upper},
            {"a run of unchanged cells is stepped over",
-            {}, {{1, 1}, {-2, -2}, {-2, -2}, {-2, -2}, {-2, -2}, {1, 1}}, bg(R) + " \x1b[4C "},
+            {},
+            {{1, 1}, {-2, -2}, {-2, -2}, {-2, -2}, {-2, -2}, {1, 1}},
+            bg(R) + " \x1b[4C "},
        }) {
     SCOPED_TRACE(c.Name);
     Palette colours{};

@@ -74,7 +74,10 @@ TEST(KeyDecoder, PlainBytesAreTheirKeysWithScanCodes) {
 TEST(KeyDecoder, CtrlBackslashIsBreak) {
   ExpectCases({
       {"any", "\x1c", {kBreak}},
-      {"any", "a\x1c" "b", {Key(0x1E61), kBreak, Key(0x3062)}},
+      {"any",
+       "a\x1c"
+       "b",
+       {Key(0x1E61), kBreak, Key(0x3062)}},
       {"kitty", "\x1b[92;5u", {kBreak}},
       {"xterm modifyOtherKeys", "\x1b[27;5;92~", {kBreak}},
   });
@@ -100,17 +103,38 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
 
 TEST(KeyDecoder, EscapeFollowedByAKeyIsAlt) {
   ExpectCases({
-      {"meta sends escape", "\x1b" "a", {Key(0x1E00)}},
-      {"meta sends escape", "\x1b" "A", {Key(0x1E00)}},
-      {"meta sends escape", "\x1b" "1", {Key(0x7800)}},
-      {"meta sends escape", "\x1b" "0", {Key(0x8100)}},
-      {"meta sends escape", "\x1b" "=", {Key(0x8300)}},
-      {"meta sends escape", "\x1b" ";", {Key(0x2700)}},
+      {"meta sends escape",
+       "\x1b"
+       "a",
+       {Key(0x1E00)}},
+      {"meta sends escape",
+       "\x1b"
+       "A",
+       {Key(0x1E00)}},
+      {"meta sends escape",
+       "\x1b"
+       "1",
+       {Key(0x7800)}},
+      {"meta sends escape",
+       "\x1b"
+       "0",
+       {Key(0x8100)}},
+      {"meta sends escape",
+       "\x1b"
+       "=",
+       {Key(0x8300)}},
+      {"meta sends escape",
+       "\x1b"
+       ";",
+       {Key(0x2700)}},
       {"meta sends escape", "\x1b\r", {Key(0x1C00)}},
       {"meta sends escape", "\x1b\x7f", {Key(0x0E00)}},
       {"meta sends escape", "\x1b\x01", {Key(0x1E00)}},  // Ctrl+Alt+A: Alt wins
       // Esc typed twice quickly, then a letter: Esc, then Alt+letter.
-      {"any", "\x1b\x1b" "x", {Key(0x011B), Key(0x2D00)}},
+      {"any",
+       "\x1b\x1b"
+       "x",
+       {Key(0x011B), Key(0x2D00)}},
   });
 }
 
@@ -139,27 +163,27 @@ TEST(KeyDecoder, CursorAndEditingKeys) {
 
 TEST(KeyDecoder, ModifiersOnCursorKeys) {
   ExpectCases({
-      {"xterm", "\x1b[1;5A", {Key(0x8D00)}},   // Ctrl+Up
-      {"xterm", "\x1b[1;5B", {Key(0x9100)}},   // Ctrl+Down
-      {"xterm", "\x1b[1;5D", {Key(0x7300)}},   // Ctrl+Left
-      {"xterm", "\x1b[1;5C", {Key(0x7400)}},   // Ctrl+Right
-      {"xterm", "\x1b[1;3A", {Key(0x9800)}},   // Alt+Up
-      {"xterm", "\x1b[1;2A", {Key(0x4800)}},   // Shift+Up: the same word as Up
-      {"xterm", "\x1b[1;7A", {Key(0x9800)}},   // Ctrl+Alt+Up: Alt wins
-      {"xterm", "\x1b[1;5H", {Key(0x7700)}},   // Ctrl+Home
-      {"xterm", "\x1b[1;5F", {Key(0x7500)}},   // Ctrl+End
-      {"xterm", "\x1b[5;5~", {Key(0x8400)}},   // Ctrl+PgUp
-      {"xterm", "\x1b[6;5~", {Key(0x7600)}},   // Ctrl+PgDn
-      {"xterm", "\x1b[3;5~", {Key(0x9300)}},   // Ctrl+Del
-      {"xterm", "\x1b[2;3~", {Key(0xA200)}},   // Alt+Ins
-      {"xterm", "\x1b[1;9A", {Key(0x9800)}},   // Meta+Up, counted as Alt
-      {"rxvt", "\x1b[a", {Key(0x4800)}},       // Shift+Up
-      {"rxvt", "\x1bOa", {Key(0x8D00)}},       // Ctrl+Up
-      {"rxvt", "\x1bOd", {Key(0x7300)}},       // Ctrl+Left
-      {"rxvt", "\x1b[5^", {Key(0x8400)}},      // Ctrl+PgUp
-      {"rxvt", "\x1b\x1b[A", {Key(0x9800)}},   // Alt+Up as ESC and Up
-      {"old xterm", "\x1bO5A", {Key(0x8D00)}}, // Ctrl+Up with the modifier after ESC O
-      {"kitty", "\x1b[1;5:1A", {Key(0x8D00)}}, // with an event-type sub-parameter
+      {"xterm", "\x1b[1;5A", {Key(0x8D00)}},    // Ctrl+Up
+      {"xterm", "\x1b[1;5B", {Key(0x9100)}},    // Ctrl+Down
+      {"xterm", "\x1b[1;5D", {Key(0x7300)}},    // Ctrl+Left
+      {"xterm", "\x1b[1;5C", {Key(0x7400)}},    // Ctrl+Right
+      {"xterm", "\x1b[1;3A", {Key(0x9800)}},    // Alt+Up
+      {"xterm", "\x1b[1;2A", {Key(0x4800)}},    // Shift+Up: the same word as Up
+      {"xterm", "\x1b[1;7A", {Key(0x9800)}},    // Ctrl+Alt+Up: Alt wins
+      {"xterm", "\x1b[1;5H", {Key(0x7700)}},    // Ctrl+Home
+      {"xterm", "\x1b[1;5F", {Key(0x7500)}},    // Ctrl+End
+      {"xterm", "\x1b[5;5~", {Key(0x8400)}},    // Ctrl+PgUp
+      {"xterm", "\x1b[6;5~", {Key(0x7600)}},    // Ctrl+PgDn
+      {"xterm", "\x1b[3;5~", {Key(0x9300)}},    // Ctrl+Del
+      {"xterm", "\x1b[2;3~", {Key(0xA200)}},    // Alt+Ins
+      {"xterm", "\x1b[1;9A", {Key(0x9800)}},    // Meta+Up, counted as Alt
+      {"rxvt", "\x1b[a", {Key(0x4800)}},        // Shift+Up
+      {"rxvt", "\x1bOa", {Key(0x8D00)}},        // Ctrl+Up
+      {"rxvt", "\x1bOd", {Key(0x7300)}},        // Ctrl+Left
+      {"rxvt", "\x1b[5^", {Key(0x8400)}},       // Ctrl+PgUp
+      {"rxvt", "\x1b\x1b[A", {Key(0x9800)}},    // Alt+Up as ESC and Up
+      {"old xterm", "\x1bO5A", {Key(0x8D00)}},  // Ctrl+Up with the modifier after ESC O
+      {"kitty", "\x1b[1;5:1A", {Key(0x8D00)}},  // with an event-type sub-parameter
   });
 }
 
@@ -199,11 +223,11 @@ TEST(KeyDecoder, ExtendedKeyboardProtocols) {
       {"kitty", "\x1b[97;2u", {Key(0x1E41)}},  // Shift+a
       {"kitty", "\x1b[49;2u", {Key(0x0221)}},  // Shift+1 is !
       {"kitty", "\x1b[13u", {Key(0x1C0D)}},
-      {"kitty", "\x1b[13;5u", {Key(0x1C0A)}},  // Ctrl+Enter
-      {"kitty", "\x1b[27u", {Key(0x011B)}},    // an unambiguous Esc
-      {"kitty", "\x1b[9;2u", {Key(0x0F00)}},   // Shift+Tab
-      {"kitty", "\x1b[127;5u", {Key(0x0E7F)}}, // Ctrl+Backspace
-      {"kitty", "\x1b[57399u", {}},            // a key the PC has not
+      {"kitty", "\x1b[13;5u", {Key(0x1C0A)}},   // Ctrl+Enter
+      {"kitty", "\x1b[27u", {Key(0x011B)}},     // an unambiguous Esc
+      {"kitty", "\x1b[9;2u", {Key(0x0F00)}},    // Shift+Tab
+      {"kitty", "\x1b[127;5u", {Key(0x0E7F)}},  // Ctrl+Backspace
+      {"kitty", "\x1b[57399u", {}},             // a key the PC has not
       {"xterm modifyOtherKeys", "\x1b[27;5;13~", {Key(0x1C0A)}},
       {"xterm modifyOtherKeys", "\x1b[27;3;120~", {Key(0x2D00)}},
       {"xterm modifyOtherKeys", "\x1b[27;5;44~", {}},  // Ctrl+, : the BIOS buffers nothing
@@ -226,20 +250,44 @@ TEST(KeyDecoder, CharactersBeyondAsciiAreTheirCodePage437Bytes) {
       {"UTF-8", "\xc3\x9c", {Key(0x009A)}},      // Ü
       {"UTF-8", "\xe2\x96\x91", {Key(0x00B0)}},  // ░
       {"UTF-8", "\xe2\x82\xac", {}},             // € has no cp437 byte
-      {"UTF-8", "\xc3" "a", {Key(0x1E61)}},      // a broken sequence drops its lead byte only
-      {"UTF-8", "\xbf" "a", {Key(0x1E61)}},      // a stray continuation byte
+      {"UTF-8",
+       "\xc3"
+       "a",
+       {Key(0x1E61)}},  // a broken sequence drops its lead byte only
+      {"UTF-8",
+       "\xbf"
+       "a",
+       {Key(0x1E61)}},  // a stray continuation byte
   });
 }
 
 TEST(KeyDecoder, ReportsAndUnknownSequencesGiveNothingAndDoNotSwallowKeys) {
   ExpectCases({
-      {"mouse (SGR)", "\x1b[<0;10;5M" "a", {Key(0x1E61)}},
-      {"device attributes", "\x1b[?62;22c" "a", {Key(0x1E61)}},
-      {"focus", "\x1b[I" "a", {Key(0x1E61)}},
+      {"mouse (SGR)",
+       "\x1b[<0;10;5M"
+       "a",
+       {Key(0x1E61)}},
+      {"device attributes",
+       "\x1b[?62;22c"
+       "a",
+       {Key(0x1E61)}},
+      {"focus",
+       "\x1b[I"
+       "a",
+       {Key(0x1E61)}},
       {"bracketed paste marks", "\x1b[200~x\x1b[201~", {Key(0x2D78)}},
-      {"too many parameters", "\x1b[1;2;3;4;5;6A" "a", {Key(0x1E61)}},
-      {"intermediate byte", "\x1b[1 q" "a", {Key(0x1E61)}},
-      {"a huge parameter", "\x1b[99999999999999~" "a", {Key(0x1E61)}},
+      {"too many parameters",
+       "\x1b[1;2;3;4;5;6A"
+       "a",
+       {Key(0x1E61)}},
+      {"intermediate byte",
+       "\x1b[1 q"
+       "a",
+       {Key(0x1E61)}},
+      {"a huge parameter",
+       "\x1b[99999999999999~"
+       "a",
+       {Key(0x1E61)}},
       // A control byte inside a sequence abandons it and counts as a key.
       {"broken", "\x1b[1\r", {Key(0x1C0D)}},
       // A new ESC cuts the unfinished sequence short and starts another.

@@ -126,8 +126,8 @@ int CheckPicture(const Pane& pane, int columns, int rows) {
       }
       if (!inside) {
         if (top != 0 || bottom != 0) {
-          std::fprintf(stderr, "cell %d,%d outside the picture is not black (%06X/%06X)\n",
-                       column, row, top, bottom);
+          std::fprintf(stderr, "cell %d,%d outside the picture is not black (%06X/%06X)\n", column,
+                       row, top, bottom);
           ++faults;
         }
         continue;
@@ -153,16 +153,23 @@ int CheckPicture(const Pane& pane, int columns, int rows) {
 }
 
 int CheckCredits(const Pane& pane) {
-  const char* expected[9] = {
-      nullptr, "", "", " Check the QUILBOR TEAM internet sites:", "", "   WWW #1: http://",
-      "   WWW #2: http://", "   FTP   : ftp://", ""};
+  const char* expected[9] = {nullptr,
+                             "",
+                             "",
+                             " Check the QUILBOR TEAM internet sites:",
+                             "",
+                             "   WWW #1: http://",
+                             "   WWW #2: http://",
+                             "   FTP   : ftp://",
+                             ""};
   int faults = 0;
   if (pane.size() < 10) {
     std::fprintf(stderr, "the pane has %zu lines\n", pane.size());
     return 1;
   }
   const std::string banner = LineText(pane[0]);
-  if (banner.rfind("\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\x90\xE2\x95\x90[code/gfx", 0) != 0) {
+  if (banner.rfind("\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\x90\xE2\x95\x90[code/gfx", 0) !=
+      0) {
     std::fprintf(stderr, "line 1 is \"%s\", not the banner\n", banner.c_str());
     ++faults;
   }
@@ -204,7 +211,8 @@ int main(int argc, char** argv) {
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const Pane pane = ReadPane(bytes);
   const std::string what = argv[1];
-  if (what == "picture" && argc == 5) return CheckPicture(pane, std::atoi(argv[3]), std::atoi(argv[4]));
+  if (what == "picture" && argc == 5)
+    return CheckPicture(pane, std::atoi(argv[3]), std::atoi(argv[4]));
   if (what == "credits") return CheckCredits(pane);
   std::fputs("terminal-pane-check: unknown check\n", stderr);
   return 2;

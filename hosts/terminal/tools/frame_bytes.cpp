@@ -19,8 +19,8 @@ size_t PlainRepaintBytes(const uint8_t* pixels, const Palette& colours, const Ce
   size_t bytes = 0;
   char cell[64];
   for (int row = 0; row < layout.Height; ++row) {
-    bytes += static_cast<size_t>(std::snprintf(cell, sizeof cell, "\x1b[%d;%dH", layout.Top + row + 1,
-                                               layout.Left + 1));
+    bytes += static_cast<size_t>(
+        std::snprintf(cell, sizeof cell, "\x1b[%d;%dH", layout.Top + row + 1, layout.Left + 1));
     for (int column = 0; column < layout.Width; ++column) {
       const int x = (2 * column + 1) * kFrameColumns / (2 * layout.Width);
       const int top = (4 * row + 1) * kFrameRows / (4 * layout.Height);
@@ -58,7 +58,8 @@ size_t LeanRepaintBytes(const uint8_t* pixels, const Palette& colours, const Cel
         const int source_x = (2 * x + 1) * kFrameColumns / (2 * layout.Width);
         const int top_y = (4 * y + 1) * kFrameRows / (4 * layout.Height);
         const int bottom_y = (4 * y + 3) * kFrameRows / (4 * layout.Height);
-        for (const auto& [colour, source_y] : {std::pair{&top, top_y}, std::pair{&bottom, bottom_y}}) {
+        for (const auto& [colour, source_y] :
+             {std::pair{&top, top_y}, std::pair{&bottom, bottom_y}}) {
           const uint8_t* rgb = colours.Bytes + 3 * pixels[source_y * kFrameColumns + source_x];
           *colour = DacTo8Bit(rgb[0]) << 16 | DacTo8Bit(rgb[1]) << 8 | DacTo8Bit(rgb[2]);
         }
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
     if (i > 0) {
       plain_bytes += static_cast<double>(
           PlainRepaintBytes(pixels, *run.FirstVisibleColours, changed.Layout()));
-      lean_bytes += static_cast<double>(
-          LeanRepaintBytes(pixels, *run.FirstVisibleColours, changed.Layout()));
+      lean_bytes +=
+          static_cast<double>(LeanRepaintBytes(pixels, *run.FirstVisibleColours, changed.Layout()));
     }
   }
   const double counted = frames - 1;
@@ -132,11 +133,13 @@ int main(int argc, char** argv) {
   std::printf("lean full repaint (no repeated SGR): %8.0f bytes/frame\n", lean_bytes / counted);
   std::printf("full repaint by the painter:         %8.0f bytes/frame (after a resize)\n",
               full_bytes / counted);
-  std::printf("changed cells, truecolor:            %8.0f bytes/frame (largest %zu): "
-              "%.1f %% of the plain repaint, %.1f %% of the lean one\n",
-              changed_bytes / counted, most, 100.0 * changed_bytes / plain_bytes,
-              100.0 * changed_bytes / lean_bytes);
-  std::printf("changed cells, 256 colours:          %8.0f bytes/frame\n", changed256_bytes / counted);
+  std::printf(
+      "changed cells, truecolor:            %8.0f bytes/frame (largest %zu): "
+      "%.1f %% of the plain repaint, %.1f %% of the lean one\n",
+      changed_bytes / counted, most, 100.0 * changed_bytes / plain_bytes,
+      100.0 * changed_bytes / lean_bytes);
+  std::printf("changed cells, 256 colours:          %8.0f bytes/frame\n",
+              changed256_bytes / counted);
   std::printf("at 70 frames/s, truecolor:           %8.0f KiB/s\n",
               changed_bytes / counted * 70 / 1024);
   return 0;
