@@ -71,6 +71,32 @@ KeystrokeWord Word(unsigned scan, unsigned ascii) {
 
 void PushWord(std::vector<DecodedKey>& out, KeystrokeWord word) { out.push_back({false, word}); }
 
+// The cursor keys and Home/End end a CSI and an SS3 sequence with the same final byte.
+bool CursorKeyOf(uint8_t final_byte, NamedKey& key) {
+  switch (final_byte) {
+    case 'A':
+      key = kUp;
+      return true;
+    case 'B':
+      key = kDown;
+      return true;
+    case 'C':
+      key = kRight;
+      return true;
+    case 'D':
+      key = kLeft;
+      return true;
+    case 'H':
+      key = kHome;
+      return true;
+    case 'F':
+      key = kEnd;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void PushNamed(std::vector<DecodedKey>& out, NamedKey key, unsigned modifiers) {
   const int form = (modifiers & kAlt) ? 3 : (modifiers & kCtrl) ? 2 : (modifiers & kShift) ? 1 : 0;
   PushWord(out, kNamedWords[key][form]);
@@ -415,25 +441,11 @@ void KeyDecoder::DispatchCsi(uint8_t final_byte, std::vector<DecodedKey>& out) {
   if (private_ || overflow_) return;
   unsigned modifiers = ModifiersOf(Parameter(1, 1));
   if (meta_) modifiers |= kAlt;
+  if (NamedKey cursor; CursorKeyOf(final_byte, cursor)) {
+    PushNamed(out, cursor, modifiers);
+    return;
+  }
   switch (final_byte) {
-    case 'A':
-      PushNamed(out, kUp, modifiers);
-      return;
-    case 'B':
-      PushNamed(out, kDown, modifiers);
-      return;
-    case 'C':
-      PushNamed(out, kRight, modifiers);
-      return;
-    case 'D':
-      PushNamed(out, kLeft, modifiers);
-      return;
-    case 'H':
-      PushNamed(out, kHome, modifiers);
-      return;
-    case 'F':
-      PushNamed(out, kEnd, modifiers);
-      return;
     case 'P':
     case 'Q':
     case 'R':
@@ -551,25 +563,11 @@ void KeyDecoder::DispatchSs3(uint8_t final_byte, std::vector<DecodedKey>& out) {
   // Some terminals put the modifier straight after ESC O (ESC O 5 P), others as ESC O 1 ; 5 P.
   unsigned modifiers = parameter_count_ == 0 ? 0 : ModifiersOf(Parameter(parameter_count_ - 1, 1));
   if (meta_) modifiers |= kAlt;
+  if (NamedKey cursor; CursorKeyOf(final_byte, cursor)) {
+    PushNamed(out, cursor, modifiers);
+    return;
+  }
   switch (final_byte) {
-    case 'A':
-      PushNamed(out, kUp, modifiers);
-      return;
-    case 'B':
-      PushNamed(out, kDown, modifiers);
-      return;
-    case 'C':
-      PushNamed(out, kRight, modifiers);
-      return;
-    case 'D':
-      PushNamed(out, kLeft, modifiers);
-      return;
-    case 'H':
-      PushNamed(out, kHome, modifiers);
-      return;
-    case 'F':
-      PushNamed(out, kEnd, modifiers);
-      return;
     case 'P':
     case 'Q':
     case 'R':
