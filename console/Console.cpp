@@ -70,30 +70,27 @@ bool Console::GraphicsModeOn() {
 }
 
 void Console::Write(const char* text) {
-  const bool graphics = GraphicsModeOn();
+  if (GraphicsModeOn()) {
+    // The graphics screen has no cells to write: the BIOS draws each glyph at its own cursor.
+    for (const char* c = text; *c != '\0'; ++c) {
+      registers_.AX = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(*c));
+      registers_.BX = text_attribute_;
+      bios_.Call(0x10, registers_);
+    }
+    return;
+  }
   registers_.AX = 0x0300;
   registers_.BX = 0;
   bios_.Call(0x10, registers_);
   TextPosition at{registers_.DH(), registers_.DL()};
-  for (const char* c = text; *c != '\0'; ++c) {
-    WriteCharacter(static_cast<uint8_t>(*c), at, graphics);
-  }
-  if (!graphics) {
-    registers_.AX = 0x0200;
-    registers_.BX = 0;
-    registers_.DX = static_cast<uint16_t>(at.Row << 8 | at.Column);
-    bios_.Call(0x10, registers_);
-  }
+  for (const char* c = text; *c != '\0'; ++c) WriteCharacter(static_cast<uint8_t>(*c), at);
+  registers_.AX = 0x0200;
+  registers_.BX = 0;
+  registers_.DX = static_cast<uint16_t>(at.Row << 8 | at.Column);
+  bios_.Call(0x10, registers_);
 }
 
-void Console::WriteCharacter(uint8_t character, TextPosition& at, bool graphics) {
-  if (graphics) {
-    // The graphics screen has no cells to write: the BIOS draws the glyph at its cursor.
-    registers_.AX = static_cast<uint16_t>(0x0E00 | character);
-    registers_.BX = text_attribute_;
-    bios_.Call(0x10, registers_);
-    return;
-  }
+void Console::WriteCharacter(uint8_t character, TextPosition& at) {
   TextCell* cells = host_.TextCells();
   bool line_feed = false;
   if (character == '\r') {

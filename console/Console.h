@@ -39,7 +39,7 @@ class Console final : public ExitFlush {
  private:
   static void OnBreak(void* console);
   void Write(const char* text);
-  void WriteCharacter(uint8_t character, TextPosition& at, bool graphics);
+  void WriteCharacter(uint8_t character, TextPosition& at);
   bool GraphicsModeOn();
   void ActOnBreak();
   bool DiscardBreakAndWriteCaret();
