@@ -253,6 +253,19 @@ void TerminalHost::DropUnwritten() {
 
 void TerminalHost::CountAnswers(const uint8_t* bytes, size_t count, int64_t now_ns) {
   for (size_t i = 0; i < count; ++i) {
+    // The device attributes' answer, CSI ? digits and semicolons c, ends the wait at the end.
+    const uint8_t byte = bytes[i];
+    if (fence_match_ == 3 && byte == 'c') {
+      fence_answered_ = true;
+      fence_match_ = 0;
+    } else if (fence_match_ == 3 && ((byte >= '0' && byte <= '9') || byte == ';')) {
+    } else if (fence_match_ == 2 && byte == '?') {
+      fence_match_ = 3;
+    } else if (fence_match_ == 1 && byte == '[') {
+      fence_match_ = 2;
+    } else {
+      fence_match_ = byte == 0x1B ? 1 : 0;
+    }
     if (bytes[i] == static_cast<uint8_t>(kAnswer[answer_match_])) {
       if (++answer_match_ < 4) continue;
       answer_match_ = 0;
@@ -265,11 +278,19 @@ void TerminalHost::CountAnswers(const uint8_t* bytes, size_t count, int64_t now_
 }
 
 void TerminalHost::Finish(int64_t most_ns) {
+  // An interrupt key makes the line discipline throw away what is queued for the terminal, and
+  // with it questions that will never be answered. So the last question is another one, whose
+  // answer tells itself from theirs: once it is in, every answer still to come has come.
+  if (unanswered_ > 0) {
+    Queue("\x1b[c");
+    fence_asked_ = true;
+    fence_answered_ = false;
+  }
   const int64_t end = NowNs() + most_ns;
   for (;;) {
     const int64_t now = NowNs();
     Drain(now);
-    if (unanswered_ > 0) {
+    if (unanswered_ > 0 || (fence_asked_ && !fence_answered_)) {
       // The answers must not be left for the shell to read.
       uint8_t bytes[256];
       ssize_t count;
@@ -277,7 +298,8 @@ void TerminalHost::Finish(int64_t most_ns) {
         CountAnswers(bytes, static_cast<size_t>(count), now);
       }
     }
-    if (!Busy() || now >= end) return;
+    const bool waiting = fence_asked_ ? !fence_answered_ : unanswered_ > 0;
+    if ((out_.empty() && !waiting) || now >= end) return;
     pollfd watched{tty_, static_cast<short>(out_.empty() ? POLLIN : POLLOUT | POLLIN), 0};
     poll(&watched, 1, 10);
   }
@@ -346,6 +368,8 @@ void TerminalHost::Suspend() {
   raise(SIGTSTP);
   // Continued.
   Install(SIGTSTP, OnStopSignal, SA_RESTART);
+  fence_asked_ = false;
+  unanswered_ = 0;
   Resume(true);
 }
 

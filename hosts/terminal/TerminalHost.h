@@ -133,8 +133,11 @@ class TerminalHost final : public Host {
   bool answered_once_ = false;
   int64_t first_question_ns_ = 0;
   int64_t frame_queued_ns_ = 0;
-  int64_t frame_delay_ns_ = 0;        // from the last frame's encoding to its answer
-  int answer_match_ = 0;              // bytes of CSI 0 n matched so far
+  int64_t frame_delay_ns_ = 0;  // from the last frame's encoding to its answer
+  int answer_match_ = 0;        // bytes of CSI 0 n matched so far
+  int fence_match_ = 0;         // how far into a device attributes answer the input is
+  bool fence_asked_ = false;    // the last question, at the end, asks for the device attributes
+  bool fence_answered_ = false;
   std::string frame_out_;             // the frame being encoded
   std::string held_standard_output_;  // written while the alternate screen hides it
 };
