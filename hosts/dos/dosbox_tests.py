@@ -165,10 +165,11 @@ def group_credits(args):
 
 
 def exe_paragraphs(path):
+    # The load module, the minimum allocation past it (uninitialised data and stack), the PSP.
     header = read(path)[:32]
-    last, pages = struct.unpack("<HH", header[2:6])
-    size = pages * 512 - (512 - last if last else 0) - 32
-    return (size + 15) // 16 + 0x10
+    last, pages, _, header_paragraphs, minimum = struct.unpack("<5H", header[2:12])
+    size = pages * 512 - (512 - last if last else 0) - header_paragraphs * 16
+    return (size + 15) // 16 + minimum + 0x10
 
 
 def group_statuses(args):
