@@ -35,7 +35,7 @@ _start:
     popw %ax
     andw $0xF000, %ax
     cmpw $0xF000, %ax
-    jne dos_check_286
+    jne .Lcheck_286                     // a local label: jumps to a global one are not short
 .Lbelow_386:
     pushw %bx
     popf
@@ -52,6 +52,7 @@ _start:
     int $0x21
 
 dos_check_286:
+.Lcheck_286:
     // A 386 in virtual 8086 mode may show the flags of a 286 (its monitor decides what POPF
     // changes), so protection is looked at first: a 286 running DOS is in real mode.
     smsw %ax
