@@ -111,41 +111,9 @@ dos_processor_checked:
     movw $0x4CFF, %ax                   // dos_main does not return; should it, end with 255
     int $0x21
 
-// Loads DS, ES, FS and GS with 4 GiB limits: a data descriptor of base 0 and limit 4 GiB is
-// loaded in protected mode, and back in real mode the segment values are set again while the
-// limits stay. Interrupts are off for the trip; CS is never reloaded, so it stays a real-mode one.
-    .globl dos_enter_unreal
-dos_enter_unreal:
-    pushal
-    movzwl %cs:dos_image_segment, %eax
-    shll $4, %eax
-    addl $.Lgdt, %eax
-    movl %eax, %cs:.Lgdt_pointer + 2
-    cli
-    lgdtl %cs:.Lgdt_pointer
-    movl %cr0, %eax
-    orb $1, %al
-    movl %eax, %cr0
-    jmp .Lprotected                     // the 386 wants its prefetch queue flushed
-.Lprotected:
-    movw $8, %bx
-    movw %bx, %ds
-    movw %bx, %es
-    movw %bx, %fs
-    movw %bx, %gs
-    andb $0xFE, %al
-    movl %eax, %cr0
-    jmp .Lreal
-.Lreal:
-    movw %cs:dos_image_segment, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    xorw %ax, %ax
-    movw %ax, %fs
-    movw %ax, %gs
-    sti
-    popal
-    retl
+// The switch to unreal mode, shared with the test that runs it on an emulator that enforces
+// real-mode limits.
+#include "hosts/dos/EnterUnreal.inc"
 
 // void dos_interrupt(uint32_t vector, Registers* registers): loads the record's ten registers
 // (flags excepted), issues interrupt `vector` (10h, 16h or 21h) and writes the registers and the
@@ -258,19 +226,12 @@ dos_interrupt:
 .Lv86_message:
     .ascii "ENDSCRN needs a 386 in real mode; a memory manager has put it in virtual 8086 mode."
     .ascii "\r\n$"
-    .p2align 3
-.Lgdt:
-    .quad 0
-    .quad 0x008F92000000FFFF            // data, base 0, limit 4 GiB (pages), 16-bit
 
     .section .data.dos_startup, "aw"
     .p2align 2
     .globl dos_psp_segment, dos_image_segment
 dos_psp_segment: .word 0            // set before the uninitialised data is zeroed
 dos_image_segment: .word 0
-.Lgdt_pointer:
-    .word 15
-    .long 0
 
     .section .bss.dos_startup, "aw", @nobits
     .p2align 2
