@@ -8,14 +8,6 @@
 
 namespace endscreen {
 
-namespace {
-std::string Hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
-}  // namespace
-
 HeadlessHost::HeadlessHost(const HeadlessSetup& setup) : setup_(setup) {
   // DOS leaves a cleared text screen in the attribute the user had, cursor at the top-left.
   for (TextCell& cell : run_.Text) cell = {0x20, setup_.StartAttribute};
@@ -38,7 +30,18 @@ HeadlessRun HeadlessHost::Run() {
   return std::move(run_);
 }
 
-void HeadlessHost::Log(std::string line) { run_.Calls.push_back(std::move(line)); }
+void HeadlessHost::Log(const char* format, unsigned value) {
+  if (setup_.Observer == nullptr) return;
+  char line[48];
+  std::snprintf(line, sizeof line, format, value);
+  setup_.Observer->HostCall(line);
+}
+
+void HeadlessHost::Show(uint32_t number, const uint8_t* pixels) {
+  last_shown_ = number;
+  ++run_.FramesShown;
+  if (setup_.Observer != nullptr) setup_.Observer->FrameShown(number, pixels, run_.FinalColours);
+}
 
 void HeadlessHost::Deliver(uint32_t frames) {
   for (const HeadlessEvent& event : setup_.Events) {
@@ -90,33 +93,35 @@ void HeadlessHost::SetDisplayShown(bool shown) {
     run_.FirstVisibleFrame.emplace(frame_.Pixels, frame_.Pixels + kFrameBytes);
     run_.FirstVisibleColours = run_.FinalColours;
     // The display shows again the frame written last, unless it showed that one already.
-    const bool frame_showing =
-        run_.Mode == VideoMode::Graphics320x200 && !run_.Frames.empty() && frame_since_mode_set_;
-    const auto last = static_cast<uint32_t>(run_.Frames.size() - 1);
-    if (frame_showing && (run_.ShownFrames.empty() || run_.ShownFrames.back().Frame != last)) {
-      run_.ShownFrames.push_back({last, run_.FinalColours});
+    const bool frame_showing = run_.Mode == VideoMode::Graphics320x200 && frame_since_mode_set_;
+    if (frame_showing && last_shown_ != run_.FramesWritten) {
+      Show(run_.FramesWritten, last_written_.Pixels);
     }
   }
   run_.Shown = shown;
 }
 
 void HeadlessHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) {
-  Log("colours " + std::to_string(first) + " " + std::to_string(count));
+  if (setup_.Observer != nullptr) {
+    char line[32];
+    std::snprintf(line, sizeof line, "colours %u %u", first, count);
+    setup_.Observer->HostCall(line);
+  }
   for (int i = 0; i < count * 3; ++i)
     run_.FinalColours.Bytes[first * 3 + i] = red_green_blue[i] & 63;
 }
 
 void HeadlessHost::DisplayFrameWritten() {
   const uint32_t frames = ++run_.FramesWritten;
-  Log("frame " + std::to_string(frames));
-  if (setup_.KeepFrames) {
-    run_.Frames.emplace_back(frame_.Pixels, frame_.Pixels + kFrameBytes);
-    if (run_.Shown && run_.Mode == VideoMode::Graphics320x200) {
-      run_.ShownFrames.push_back(
-          {static_cast<uint32_t>(run_.Frames.size() - 1), run_.FinalColours});
-    }
-    frame_since_mode_set_ = true;
+  Log("frame %u", frames);
+  if (setup_.Observer != nullptr) {
+    // Kept for an unblanking that shows it later: the program may write the frame memory again
+    // before it tells the host.
+    std::memcpy(last_written_.Pixels, frame_.Pixels, kFrameBytes);
+    setup_.Observer->FrameWritten(frames, frame_.Pixels);
   }
+  frame_since_mode_set_ = true;
+  if (run_.Shown && run_.Mode == VideoMode::Graphics320x200) Show(frames, frame_.Pixels);
   Deliver(frames);
 }
 
@@ -138,7 +143,7 @@ KeystrokeWord HeadlessHost::TakeKeystroke() {
   }
   const KeystrokeWord word = keys_.front();
   keys_.pop_front();
-  Log("take " + Hex4(word));
+  Log("take %04X", word);
   return word;
 }
 
@@ -161,7 +166,7 @@ void HeadlessHost::HookInterrupt(Hook hook) {
 }
 
 void* HeadlessHost::AllocateMemory(uint32_t bytes) {
-  Log("memory " + std::to_string(bytes));
+  Log("memory %u", bytes);
   if (bytes > setup_.HeapBytes - heap_used_) return nullptr;
   heap_used_ += bytes;
   // Each block its own allocation, so that an overrun shows under AddressSanitizer. Its contents
@@ -176,7 +181,7 @@ void HeadlessHost::WriteStandardOutput(const char* text, uint32_t length) {
 }
 
 void HeadlessHost::EndProcess(uint8_t status) {
-  Log("exit " + std::to_string(status));
+  Log("exit %u", status);
   run_.Status = status;
   std::longjmp(end_, 1);
 }
