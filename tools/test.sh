@@ -10,6 +10,13 @@ cmake -S "$root" -B "$root/build" -G Ninja -DENDSCREEN_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+# The default generator (Make) from nothing: the core, the headless runner and the DOS program,
+# whose objects are built from the generated artwork in another folder's rules.
+rm -rf "$root/build-make"
+cmake -S "$root" -B "$root/build-make" -G "Unix Makefiles" -DENDSCREEN_WERROR=ON \
+  -DENDSCREEN_TESTS=OFF -DENDSCREEN_BENCH=OFF -DENDSCREEN_HOSTS=dos
+cmake --build "$root/build-make" -j "$jobs"
+
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DENDSCREEN_WERROR=ON -DENDSCREEN_SANITIZE=ON \
   -DENDSCREEN_BENCH=OFF -DENDSCREEN_HOSTS=
 cmake --build "$root/build-sanitize" -j "$jobs"
