@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "hosts/common/Glyphs8x16.h"
+#include "hosts/common/TextRaster.h"
 #include "hosts/common/VgaColours.h"
 
 namespace endscreen {
@@ -46,33 +46,25 @@ IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputS
 }
 
 IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {
-  const int cell_columns = cell_width == 8 ? 8 : 9;
-  constexpr int kCellHeight = 16;
-  const int width = kTextColumns * cell_columns;
-  IndexedImage image{width,
-                     kTextRows * kCellHeight,
-                     std::vector<uint8_t>(static_cast<size_t>(width) * kTextRows * kCellHeight),
-                     {}};
+  // Drawn as the VGA draws it, with no cursor and blinking characters in their visible phase.
+  std::vector<uint8_t> raster(static_cast<size_t>(kTextRasterWidth) * kTextRasterHeight);
+  TextScreenLook look;
+  look.CursorShown = false;
+  DrawTextScreen(cells, look, raster.data());
+  IndexedImage image{kTextRasterWidth, kTextRasterHeight, std::move(raster), {}};
   for (const auto& colour : TextModeColours()) {
     image.Colours.push_back({DacTo8Bit(colour[0]), DacTo8Bit(colour[1]), DacTo8Bit(colour[2])});
   }
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = cells[row * kTextColumns + column];
-      const uint8_t foreground = cell.Attribute & 0x0F;
-      const uint8_t background = (cell.Attribute >> 4) & 0x07;
-      const uint8_t* glyph = Glyph8x16(cell.Character);
-      const bool ninth = ExtendsToNinthColumn(cell.Character);
-      for (int line = 0; line < kCellHeight; ++line) {
-        uint8_t* out = &image.Pixels[static_cast<size_t>(row * kCellHeight + line) * width +
-                                     column * cell_columns];
-        for (int bit = 0; bit < 8; ++bit) {
-          out[bit] = (glyph[line] & (0x80 >> bit)) != 0 ? foreground : background;
-        }
-        if (cell_columns == 9) out[8] = ninth && (glyph[line] & 1) != 0 ? foreground : background;
-      }
-    }
+  if (cell_width != 8) return image;
+  // Each cell's ninth column left out, in place: every row keeps the glyphs' eight columns.
+  const int width = kTextColumns * 8;
+  for (int y = 0; y < kTextRasterHeight; ++y) {
+    const uint8_t* in = &image.Pixels[static_cast<size_t>(y) * kTextRasterWidth];
+    uint8_t* out = &image.Pixels[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) out[x] = in[x / 8 * kTextCellWidth + x % 8];
   }
+  image.Width = width;
+  image.Pixels.resize(static_cast<size_t>(width) * kTextRasterHeight);
   return image;
 }
 

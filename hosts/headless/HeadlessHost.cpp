@@ -1,5 +1,6 @@
 #include "hosts/headless/HeadlessHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,10 @@ namespace endscreen {
 HeadlessHost::HeadlessHost(const HeadlessSetup& setup) : setup_(setup) {
   // DOS leaves a cleared text screen in the attribute the user had, cursor at the top-left.
   for (TextCell& cell : run_.Text) cell = {0x20, setup_.StartAttribute};
+  // In frame order, those of one frame in the order given, so that each frame looks at its own.
+  std::stable_sort(
+      setup_.Events.begin(), setup_.Events.end(),
+      [](const HeadlessEvent& a, const HeadlessEvent& b) { return a.AfterFrames < b.AfterFrames; });
   run_.FinalColours = DefaultVgaPalette();
 }
 
@@ -26,7 +31,7 @@ HeadlessRun HeadlessHost::Run() {
   Deliver(0);
   if (setjmp(end_) == 0) program->Run();
   std::memcpy(run_.FinalFrame.Pixels, frame_.Pixels, kFrameBytes);
-  run_.KeystrokesQueued.assign(keys_.begin(), keys_.end());
+  while (keys_.Waiting()) run_.KeystrokesQueued.push_back(keys_.Take());
   return std::move(run_);
 }
 
@@ -44,35 +49,24 @@ void HeadlessHost::Show(uint32_t number, const uint8_t* pixels) {
 }
 
 void HeadlessHost::Deliver(uint32_t frames) {
-  for (const HeadlessEvent& event : setup_.Events) {
-    if (event.AfterFrames != frames) continue;
+  const std::vector<HeadlessEvent>& events = setup_.Events;
+  while (next_event_ < events.size() && events[next_event_].AfterFrames == frames) {
+    const HeadlessEvent& event = events[next_event_++];
     switch (event.What) {
       case HeadlessEvent::Kind::Keystroke:
-        keys_.push_back(event.Keystroke);
+        keys_.Type(event.Keystroke);  // into a full buffer it is dropped, as the PC drops it
         break;
       case HeadlessEvent::Kind::Break:
-        PressBreak();
+        keys_.PressBreak();
         break;
       case HeadlessEvent::Kind::Interrupt:
-        if (interrupt_hook_.Handler != nullptr) {
-          interrupt_hook_.Handler(interrupt_hook_.Context);
-        } else {
-          interrupt_waiting_ = true;
-        }
+        keys_.RaiseInterrupt();
         break;
     }
   }
 }
 
-void HeadlessHost::PressBreak() {
-  // The keyboard BIOS buffers 0/0 for Ctrl-Break, then calls the break vector.
-  keys_.push_back(0x0000);
-  if (break_hook_.Handler != nullptr) {
-    break_hook_.Handler(break_hook_.Context);
-  } else {
-    break_waiting_ = true;
-  }
-}
+void HeadlessHost::PressBreak() { keys_.PressBreak(); }
 
 void HeadlessHost::SetVideoMode(VideoMode mode) {
   Log(mode == VideoMode::Graphics320x200 ? "mode 13" : "mode 03");
@@ -128,41 +122,32 @@ void HeadlessHost::DisplayFrameWritten() {
 void HeadlessHost::SetTextCursor(TextPosition position) { run_.Cursor = position; }
 
 bool HeadlessHost::KeystrokeWaiting() {
-  const bool waiting = !keys_.empty();
+  const bool waiting = keys_.Waiting();
   Log(waiting ? "key-test 1" : "key-test 0");
   return waiting;
 }
 
 KeystrokeWord HeadlessHost::TakeKeystroke() {
-  if (keys_.empty()) {
+  if (!keys_.Waiting()) {
     // A real keyboard would wait for the user; here nobody will ever type.
     Log("take with no keystroke");
     std::fputs("endscreen-headless: the program waits for a keystroke that will never come\n",
                stderr);
     EndProcess(1);
   }
-  const KeystrokeWord word = keys_.front();
-  keys_.pop_front();
+  const KeystrokeWord word = keys_.Take();
   Log("take %04X", word);
   return word;
 }
 
 void HeadlessHost::HookBreak(Hook hook) {
   Log(hook.Handler != nullptr ? "hook-break on" : "hook-break off");
-  break_hook_ = hook;
-  if (hook.Handler != nullptr && break_waiting_) {
-    break_waiting_ = false;
-    hook.Handler(hook.Context);
-  }
+  keys_.HookBreak(hook);
 }
 
 void HeadlessHost::HookInterrupt(Hook hook) {
   Log(hook.Handler != nullptr ? "hook-interrupt on" : "hook-interrupt off");
-  interrupt_hook_ = hook;
-  if (hook.Handler != nullptr && interrupt_waiting_) {
-    interrupt_waiting_ = false;
-    hook.Handler(hook.Context);
-  }
+  keys_.HookInterrupt(hook);
 }
 
 void* HeadlessHost::AllocateMemory(uint32_t bytes) {

@@ -7,13 +7,13 @@
 
 #include <csetjmp>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/Host.h"
+#include "hosts/common/KeyBuffer.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
@@ -89,7 +89,8 @@ class HeadlessHost final : public Host {
   HeadlessRun Run();
 
   // For tests that drive parts of the program without a whole run.
-  void TypeKeystroke(KeystrokeWord word) { keys_.push_back(word); }
+  // A keystroke typed: false when the keyboard's buffer is full and it is dropped.
+  bool TypeKeystroke(KeystrokeWord word) { return keys_.Type(word); }
   void PressBreak();
   const HeadlessRun& Record() const { return run_; }
 
@@ -118,13 +119,10 @@ class HeadlessHost final : public Host {
   HeadlessSetup setup_;
   HeadlessRun run_;
   FrameBuffer frame_{};
-  std::deque<KeystrokeWord> keys_;
+  KeyBuffer keys_;
+  size_t next_event_ = 0;  // the first of setup_.Events, in frame order, not yet delivered
   std::vector<std::unique_ptr<uint8_t[]>> heap_;
   uint32_t heap_used_ = 0;
-  Hook break_hook_{};
-  Hook interrupt_hook_{};
-  bool break_waiting_ = false;         // pressed before the hook was installed
-  bool interrupt_waiting_ = false;     // raised before the hook was installed
   bool frame_since_mode_set_ = false;  // the frame memory holds a written frame, not a cleared one
   uint32_t last_shown_ = 0;            // the written frame the display showed last, 0 for none
   FrameBuffer last_written_{};         // for an observer: the frame as written last
