@@ -1,6 +1,7 @@
 #include "hosts/headless/CheckedFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,21 @@ bool CheckedFile::Open(const std::string& path) {
   path_ = path;
   temporary_ = path + ".tmp";
   error_.clear();
+  direct_ = false;
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (S_ISDIR(status.st_mode)) return Fail("cannot write", EISDIR);
+    // A device or a FIFO is written in place: renaming over it would replace it. Opened without
+    // waiting, so that a FIFO nobody reads is an error rather than a hang.
+    direct_ = true;
+    handle_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle_ < 0) return Fail("cannot write", errno);
+    const int flags = fcntl(handle_, F_GETFL);
+    if (flags < 0 || fcntl(handle_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return Fail("cannot write", errno);
+    }
+    return true;
+  }
   handle_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle_ < 0) return Fail("cannot write", errno);
   return true;
@@ -64,11 +80,11 @@ bool CheckedFile::Commit() {
   handle_ = -1;
   if (close(handle) != 0) {
     const int error_number = errno;
-    unlink(temporary_.c_str());
+    if (!direct_) unlink(temporary_.c_str());
     error_ = "cannot write " + path_ + ": " + std::strerror(error_number);
     return false;
   }
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (!direct_ && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     const int error_number = errno;
     unlink(temporary_.c_str());
     error_ = "cannot name " + path_ + ": " + std::strerror(error_number);
@@ -81,7 +97,7 @@ void CheckedFile::Abandon() {
   if (handle_ < 0) return;
   close(handle_);
   handle_ = -1;
-  unlink(temporary_.c_str());
+  if (!direct_) unlink(temporary_.c_str());
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -1,6 +1,7 @@
 // Files written whole or not at all. The bytes go to NAME.tmp; every write is checked, and so is
 // the close; the file takes its name only once all of it is safely written. On any failure the
-// partial file is removed at once, so nothing that looks complete is ever left behind.
+// partial file is removed at once, so nothing that looks complete is ever left behind. A name
+// that is a device or a FIFO (/dev/stdout, a pipe) is written in place, every write still checked.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,7 @@ class CheckedFile {
   bool Fail(const char* what, int error_number);
 
   int handle_ = -1;
+  bool direct_ = false;  // writing in place, to a device or a FIFO
   std::string path_;
   std::string temporary_;
   std::string error_;

@@ -52,7 +52,7 @@ bool GivenOnce(RunOptions& options, const std::string& option, std::string& erro
 
 bool NonEmptyPath(const std::string& option, const std::string& value, std::string& error) {
   if (!value.empty()) return true;
-  error = option + " wants a file name, not an empty one";
+  error = option + " wants a name, not an empty one";
   return false;
 }
 

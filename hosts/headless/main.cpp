@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
   // refused before anything runs.
   Outputs outputs;
   std::string error;
+  if (!text_out.empty() && !outputs.Text.Open(text_out)) Refuse(outputs.Text.Error());
   if (!frames_out.empty()) {
-    if (!endscreen::PrepareOutputFolder(frames_out, error)) Refuse(error);
+    if (!endscreen::PrepareOutputFolder(frames_out, error)) outputs.Fail(error);
     outputs.FramesFolder = frames_out;
     setup.Observer = &outputs;
   }
-  if (!text_out.empty() && !outputs.Text.Open(text_out)) Refuse(outputs.Text.Error());
 
   endscreen::HeadlessHost host(setup);
   const endscreen::HeadlessRun run = host.Run();
