@@ -5,7 +5,7 @@ README run's files.
     python3 hosts/capture/measure.py BUILD_DIR [--long N] [--skip-video]
 
 Each run is a child process; its peak resident set comes from the kernel's rusage for that child
-(wait4), its time from the wall clock. A run of N frames is the wobble until Enter after N frames,
+(through GNU time), its time from the wall clock. A run of N frames is the wobble until Enter after N frames,
 then the 20 closing frames and the credits.
 """
 
@@ -20,18 +20,21 @@ import time
 
 
 def run(command):
-    """Runs command, returns (status, peak RSS in MiB, seconds)."""
-    start = time.monotonic()
-    with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(command, stdout=null, stderr=subprocess.PIPE)
-        _, raw_status, usage = os.wait4(child.pid, 0)
-        errors = child.stderr.read().decode(errors="replace")
-        child.stderr.close()
-        child.returncode = os.waitstatus_to_exitcode(raw_status)
-    seconds = time.monotonic() - start
-    if child.returncode != 0:
-        sys.exit(f"{' '.join(command)} ended with {child.returncode}: {errors.strip()}")
-    return usage.ru_maxrss / 1024.0, seconds
+    """Runs command, returns (peak RSS in MiB, seconds).
+
+    The peak comes from GNU time, which takes it from the kernel's rusage of its child: measured
+    from Python's own child, it would start at the size of the Python process that forked it.
+    """
+    with tempfile.NamedTemporaryFile("r") as peak:
+        start = time.monotonic()
+        with open(os.devnull, "wb") as null:
+            done = subprocess.run(["/usr/bin/time", "-o", peak.name, "-f", "%M"] + command,
+                                  stdout=null, stderr=subprocess.PIPE)
+        seconds = time.monotonic() - start
+        if done.returncode != 0:
+            sys.exit(f"{' '.join(command)} ended with {done.returncode}: "
+                     f"{done.stderr.decode(errors='replace').strip()}")
+        return int(peak.read().split()[-1]) / 1024.0, seconds
 
 
 def has_video(capture):
