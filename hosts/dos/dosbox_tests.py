@@ -8,6 +8,7 @@ text screen once the program has ended. Exits 77 when a tool the runs need is mi
 import argparse
 import concurrent.futures
 import os
+import platform
 import re
 import shutil
 import struct
@@ -334,6 +335,9 @@ def figures(args):
         rows.append(("Frames per emulated second, DOSBox 0.74-3, `cputype=386`, `core=%s`, "
                      "`cycles=%s`" % (cpu["core"], cpu["cycles"]),
                      "%.1f" % (shown / seconds) if seconds else "too fast for the BIOS clock"))
+    # cycles=max gives as many cycles per emulated millisecond as the host manages.
+    rows.append(("Host of the measurement", "%s, %d processors, %s" % (
+        platform.machine(), os.cpu_count() or 0, platform.platform(terse=True))))
     table = "| What | Figure |\n| --- | --- |\n" + "".join("| %s | %s |\n" % row for row in rows)
     print(table, end="")
     if args.docs:
