@@ -7,8 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build" -j "${JOBS:-2}"
-if [[ -x "$root/build/hosts/sdl/endscreen" ]]; then
-  exec "$root/build/hosts/sdl/endscreen"
+if [[ -x "$root/build/app/endscreen" ]]; then
+  exec "$root/build/app/endscreen"
 fi
 mkdir -p "$root/out"
 "$root/build/endscreen-headless" --frames-out "$root/out/frames" --text-out "$root/out/text.txt"

@@ -1,0 +1,48 @@
+// endscreen: the end screen, on the best host this machine offers. No command line, no settings.
+//
+// The launcher owns the choice of host and nothing else: a desktop window when a display answers,
+// else the terminal it was started from, else one line saying there is neither.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "hosts/sdl/Window.h"
+#include "hosts/terminal/Launch.h"
+
+namespace {
+
+// Until a host takes the operating system's interrupt over, it ends the run as the program's
+// interrupt does: nothing is on the screen or the terminal yet to put back. Finding a display can
+// take long (an X server that does not answer), and the user's Ctrl-C or kill must not turn into
+// death by a signal there.
+extern "C" void EndBeforeAnyHost(int) { _exit(255); }
+
+void InterruptEndsTheRun() {
+  struct sigaction action {};
+  action.sa_handler = EndBeforeAnyHost;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+// Chooses where the end screen runs and runs it there; the run ends the process itself. Returns
+// only when no host can show it, with the status for that.
+int RunOnAvailableHost() {
+  std::string no_display;
+  if (endscreen::sdl::DisplayReachable(no_display)) endscreen::sdl::RunInWindow();
+
+  // No display, but a terminal: the end screen is drawn in it.
+  if (endscreen::TerminalAvailable()) endscreen::RunInTerminal();
+
+  std::fprintf(stderr, "endscreen: nowhere to show the end screen: %s, and there is no terminal\n",
+               no_display.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  InterruptEndsTheRun();
+  return RunOnAvailableHost();
+}
