@@ -13,8 +13,8 @@
 // 32-bit return addresses, and ESP used as a base register, so ESP's upper half is kept zero.
 
 // The exit statuses of the start-up's own refusals.
-    .set DOS_STATUS_PROCESSOR, 2        // an 8086, 8088, 80186 or 286
-    .set DOS_STATUS_V86, 3              // a 386 in virtual 8086 mode
+    .set .Lstatus_processor, 2          // an 8086, 8088, 80186 or 286
+    .set .Lstatus_v86, 3                // a 386 in virtual 8086 mode
 
     .code16
     .section .text.entry, "ax"
@@ -44,13 +44,13 @@ _start:
     movw $.Lprocessor_message, %dx
     movb $0x09, %ah
     int $0x21
-    movw $0x4C00 + DOS_STATUS_PROCESSOR, %ax
+    movw $0x4C00 + .Lstatus_processor, %ax
     int $0x21
 .Lv86:
     movw $.Lv86_message, %dx
     movb $0x09, %ah
     int $0x21
-    movw $0x4C00 + DOS_STATUS_V86, %ax
+    movw $0x4C00 + .Lstatus_v86, %ax
     int $0x21
 
 dos_check_286:
