@@ -1,18 +1,20 @@
 // Start-up and the machine-level pieces of the DOS build: the entry point, the switch to unreal
 // mode, the software-interrupt thunk, and the Ctrl-Break and Ctrl-C handlers.
 //
-// Memory model: CS = DS = ES = SS = the segment DOS loaded the image at (the PSP's segment + 10h),
-// so a C++ pointer is a 32-bit offset from that segment's base. Code, near data, the uninitialised
-// data and the stack lie below 64 KiB (a 16-bit IP and SP reach them, and clang's absolute operands
-// fit); the built-in picture lies above, reached through the 4 GiB limits that unreal mode leaves
-// in DS and ES. The frame memory, the text screen and DOS memory blocks are ordinary pointers too:
-// linear address minus the image's base.
+// Memory model: CS = DS = ES = SS = the image segment, the one just past the built-in picture at
+// the start of the load module (the header's CS and SS name it), so a C++ pointer is a 32-bit
+// offset from that segment's base. Code, near data, the uninitialised data and the stack lie
+// below 64 KiB (a 16-bit IP and SP reach them, and clang's absolute operands fit); the picture lies
+// just below the base, at offsets just under 4 GiB that the 32-bit address sum wraps round to
+// through the 4 GiB limits unreal mode leaves in DS and ES. The frame memory, the text screen and
+// DOS memory blocks are ordinary pointers too: linear address minus the image's base.
 //
 // The C++ code is clang's -m16 output: 32-bit operands behind size prefixes, calll/retl with
 // 32-bit return addresses, and ESP used as a base register, so ESP's upper half is kept zero.
+
 // The exit statuses of the start-up's own refusals.
-    .set DOS_STATUS_PROCESSOR, 2        // an 8086, 8088, 80186 or 286
-    .set DOS_STATUS_V86, 3              // a 386 in virtual 8086 mode
+    .set .Lstatus_processor, 2          // an 8086, 8088, 80186 or 286
+    .set .Lstatus_v86, 3                // a 386 in virtual 8086 mode
 
     .code16
     .section .text.entry, "ax"
@@ -42,13 +44,13 @@ _start:
     movw $.Lprocessor_message, %dx
     movb $0x09, %ah
     int $0x21
-    movw $0x4C00 + DOS_STATUS_PROCESSOR, %ax
+    movw $0x4C00 + .Lstatus_processor, %ax
     int $0x21
 .Lv86:
     movw $.Lv86_message, %dx
     movb $0x09, %ah
     int $0x21
-    movw $0x4C00 + DOS_STATUS_V86, %ax
+    movw $0x4C00 + .Lstatus_v86, %ax
     int $0x21
 
 dos_check_286:

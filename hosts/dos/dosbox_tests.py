@@ -8,6 +8,7 @@ text screen once the program has ended. Exits 77 when a tool the runs need is mi
 import argparse
 import concurrent.futures
 import os
+import platform
 import re
 import shutil
 import struct
@@ -15,7 +16,7 @@ import subprocess
 import sys
 
 SKIP = 77
-KIND = {"key": 1, "break": 2, "interrupt": 3}
+KIND = {"key": 1, "break": 2, "interrupt": 3, "closing-break": 4}
 PICTURE_PARAGRAPHS = (64000 + 15) // 16
 GRAPHICS_MODE, TEXT_MODE = 0x13, 0x03
 # The two CPU settings every frame check runs at: the interpreter at a fixed pace, and the
@@ -174,14 +175,14 @@ def check_closing(name, dos, host, key_frames, palette):
            % (name, missing, len(snapshots), torn))
 
 
-def check_frames(args, name, events, key_frames, dumps, setting):
+def check_frames(args, name, events, key_frames, dumps, setting, host_events=None, status=0):
     # Key tests 1 .. key_frames - 2 come before any event: the frame on screen at test c is the
     # host's frame c. The last closing frame is on screen when the program sets mode 3.
     name = "%s-%s" % (setting, name)
     dos, host = in_parallel(
         lambda: run_dos(args, name, events, dumps=dumps, setting=setting, snapshots=True),
-        lambda: run_headless(args, name, events))
-    expect(dos["status"] == host["status"] == 0,
+        lambda: run_headless(args, name, host_events or events))
+    expect(dos["status"] == host["status"] == status,
            "%s: statuses %d (DOS) and %d (host)" % (name, dos["status"], host["status"]))
     palette = read(args.palette)
     expect(len(host["frames"]) == key_frames + 20,
@@ -225,16 +226,26 @@ def group_frames(args):
 
 
 def group_credits(args):
-    dos, host = check_frames(args, "credits", [("key", 5, 0x3920)], 5, (3,), args.setting)
-    dumped = read(dos["files"]["TEXT.BIN"])
-    cells, cursor = text_from_report(host["text"])
-    for row in range(25):
-        got, want = dumped[row * 160:(row + 1) * 160], cells[row * 160:(row + 1) * 160]
-        expect(got == want, "credits: text row %d differs: %r, not %r" % (row, got, want))
-    expect(tuple(dumped[4000:4002]) == cursor,
-           "credits: cursor at %r, not %r" % (tuple(dumped[4000:4002]), cursor))
-    expect(dos["mode"] == TEXT_MODE, "credits: mode %02Xh after the run" % dos["mode"])
-    expect(dos["stdout"] == b"" and host["stdout"] == b"", "credits: unexpected output")
+    # The credits after the closing run; and Ctrl-Break during the closing run, which waits for
+    # the 20 frames and is acted on at the banner: "^C" on the next row, status 255.
+    key = ("key", 5, 0x3920)
+    cases = [("credits", [key], None, 0),
+             ("closing-break", [key, ("closing-break", 1, 0)], [key, ("break", 12, 0)], 255)]
+    for name, events, host_events, status in cases:
+        dos, host = check_frames(args, name, events, 5, (3,), args.setting, host_events, status)
+        dumped = read(dos["files"]["TEXT.BIN"])
+        cells, cursor = text_from_report(host["text"])
+        for row in range(25):
+            got, want = dumped[row * 160:(row + 1) * 160], cells[row * 160:(row + 1) * 160]
+            expect(got == want, "%s: text row %d differs: %r, not %r" % (name, row, got, want))
+        expect(tuple(dumped[4000:4002]) == cursor,
+               "%s: cursor at %r, not %r" % (name, tuple(dumped[4000:4002]), cursor))
+        expect(dos["mode"] == TEXT_MODE, "%s: mode %02Xh after the run" % (name, dos["mode"]))
+        expect(dos["stdout"] == b"" and host["stdout"] == b"", "%s: unexpected output" % name)
+        if status == 255:
+            expect(dumped[160:164] == b"^\x07C\x07" and dumped[320] == 0x20,
+                   "%s: no \"^C\" alone on the row after the banner: %r"
+                   % (name, dumped[160:330:2]))
 
 
 def exe_paragraphs(path):
@@ -334,6 +345,9 @@ def figures(args):
         rows.append(("Frames per emulated second, DOSBox 0.74-3, `cputype=386`, `core=%s`, "
                      "`cycles=%s`" % (cpu["core"], cpu["cycles"]),
                      "%.1f" % (shown / seconds) if seconds else "too fast for the BIOS clock"))
+    # cycles=max gives as many cycles per emulated millisecond as the host manages.
+    rows.append(("Host of the measurement", "%s, %d processors, %s" % (
+        platform.machine(), os.cpu_count() or 0, platform.platform(terse=True))))
     table = "| What | Figure |\n| --- | --- |\n" + "".join("| %s | %s |\n" % row for row in rows)
     print(table, end="")
     if args.docs:

@@ -17,7 +17,8 @@
 //
 // TESTKEYS.CFG, little-endian words: paragraphs to leave free (0: all), event count, dump point
 // count, timer divisor for the closing run's snapshots (0: none), then 32 events of three words:
-// frames, kind (1 keystroke, 2 Ctrl-Break, 3 interrupt 23h), keystroke; then 16 dump points.
+// frames, kind (1 keystroke, 2 Ctrl-Break, 3 interrupt 23h, 4 Ctrl-Break at the closing run's
+// first snapshot tick), keystroke; then 16 dump points.
     .code16
     .text
     .globl _start
@@ -31,6 +32,7 @@ taken: .byte 0
 snap_active: .byte 0
 snap_busy: .byte 0
 snap_count: .word 0
+closing_break: .byte 0
 sample: .space 256
 tests: .long 0
 first_ticks: .long 0
@@ -141,7 +143,11 @@ key_test:
     popw %di
     popw %si
     jmp 8f
-5:  int $0x23
+5:  cmpw $4, %ax
+    jne 6f
+    movb $1, closing_break                // raised at the closing run's first tick
+    jmp 8f
+6:  int $0x23
 8:  addw $6, %si
     incw %di
     jmp 3b
@@ -252,7 +258,19 @@ timer:
 8:  popw %es
     popw %ds
     popal
-    movb $0, %cs:snap_busy
+    cmpb $0, %cs:closing_break
+    je 7f
+    movb $0, %cs:closing_break
+    pushal
+    pushw %ds
+    movw %cs, %ax
+    movw %ax, %ds
+    xorw %ax, %ax                         // Ctrl-Break: 0000h queued and interrupt 1Bh raised
+    call enqueue
+    int $0x1B
+    popw %ds
+    popal
+7:  movb $0, %cs:snap_busy
 9:  iretw
 
 // NNNNN.BIN from the number in AX, its last digit at DI.
