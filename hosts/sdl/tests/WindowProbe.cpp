@@ -42,9 +42,10 @@ class Recorder final : public endscreen::sdl::PresentObserver {
       std::fclose(image);
     }
     if (std::FILE* facts = std::fopen((FirstVisiblePath + ".txt").c_str(), "w")) {
-      std::fprintf(facts, "frames %u\nsize %d %d\npicture %d %d %d %d\nlit-before %ld\n",
+      std::fprintf(facts, "frames %u\nsize %d %d\npicture %d %d %d %d\nlit-before %ld\npath %s\n",
                    present.FramesWritten, present.Width, present.Height, present.Picture.X,
-                   present.Picture.Y, present.Picture.Width, present.Picture.Height, lit_before_);
+                   present.Picture.Y, present.Picture.Width, present.Picture.Height, lit_before_,
+                   endscreen::sdl::NameOf(present.Path));
       std::fclose(facts);
     }
   }
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
       recorder.FirstVisiblePath = argv[i + 1];
     } else if (std::strcmp(argv[i], "--presents") == 0) {
       recorder.Presents = std::fopen(argv[i + 1], "w");
+      // Line by line, so that a reader sees each present as it happens.
+      if (recorder.Presents != nullptr) setvbuf(recorder.Presents, nullptr, _IOLBF, 0);
     } else {
       std::fprintf(stderr, "endscreen-window-probe: unknown option %s\n", argv[i]);
       return 2;
