@@ -4,7 +4,8 @@
 //                         FILE.txt: frames written by then, drawable size, picture area, and how
 //                         many pixels that were not black the window showed before it
 //   --presents FILE       one line per present: steady-clock nanoseconds, frames written, what
-//                         was shown (0 black, 1 the 320x200 display, 2 the text screen)
+//                         was shown (0 black, 1 the 320x200 display, 2 the text screen), the
+//                         path that drew it, the drawable's size and the picture's area in it
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,11 +53,14 @@ class Recorder final : public endscreen::sdl::PresentObserver {
 
   void Presented(const Present& present) override {
     if (Presents == nullptr) return;
-    std::fprintf(Presents, "%lld %u %d\n", static_cast<long long>(present.SteadyNanoseconds),
-                 present.FramesWritten,
+    std::fprintf(Presents, "%lld %u %d %s %d %d %d %d %d %d\n",
+                 static_cast<long long>(present.SteadyNanoseconds), present.FramesWritten,
                  !present.PictureVisible ? 0
                  : present.TextScreen    ? 2
-                                         : 1);
+                                         : 1,
+                 endscreen::sdl::NameOf(present.Path), present.Width, present.Height,
+                 present.Picture.X, present.Picture.Y, present.Picture.Width,
+                 present.Picture.Height);
   }
 
  private:
