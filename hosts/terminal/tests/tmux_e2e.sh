@@ -5,7 +5,7 @@
 #   tmux_e2e.sh CASE ENDSCREEN PANE_CHECK
 #
 # CASE: picture, key-ends, interrupt, terminate, hangup, break-display, break-closing, crash,
-# resize, stop-continue, stop-fg, keys-for-shell, credits-60x24, credits-40x12, small,
+# resize, stop-continue, stop-fg, keys-for-shell, letter-ends, paste-is-no-key, credits-60x24, credits-40x12, small,
 # colours-xterm, colours-256. Every case checks that `stty -g` and the screen (normal, not
 # alternate) are as they were.
 set -u
@@ -146,6 +146,19 @@ case "$case_name" in
     want_status=0
     ;;
   key-ends | credits-60x24 | credits-40x12 | colours-xterm | colours-256)
+    tmux_ send-keys -t 0 x
+    want_status=0
+    ;;
+  letter-ends)
+    # A letter of a layout code page 437 lacks ends the picture like any key.
+    tmux_ send-keys -t 0 -l $'\xd0\xb6'
+    want_status=0
+    ;;
+  paste-is-no-key)
+    # A bracketed paste is no key: the picture goes on until one is typed.
+    tmux_ send-keys -t 0 -l $'\e[200~pasted\e[201~'
+    sleep 0.5
+    [ "$(pane_state '#{alternate_on}')" = 1 ] || fail "a paste ended the picture"
     tmux_ send-keys -t 0 x
     want_status=0
     ;;
