@@ -5,8 +5,8 @@
 #   tmux_e2e.sh CASE ENDSCREEN PANE_CHECK
 #
 # CASE: picture, key-ends, interrupt, terminate, hangup, break-display, break-closing, crash,
-# resize, stop-continue, stop-fg, keys-for-shell, letter-ends, paste-is-no-key, credits-60x24, credits-40x12, small,
-# colours-xterm, colours-256. Every case checks that `stty -g` and the screen (normal, not
+# resize, stop-continue, stop-fg, keys-for-shell, letter-ends, paste-is-no-key, credits-60x24,
+# credits-40x12, small, colours-xterm, colours-256. Every case checks that `stty -g` and the screen (normal, not
 # alternate) are as they were.
 set -u
 case_name=$1
