@@ -1,6 +1,7 @@
 #include "hosts/terminal/CellPainter.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "hosts/common/VgaColours.h"
 
@@ -13,14 +14,17 @@ constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // ▄
 constexpr char kFullBlock[] = "\xE2\x96\x88";       // █
 
 unsigned Digits(unsigned value) {
-  unsigned digits = 1;
-  while (value >= 10) value /= 10, ++digits;
-  return digits;
+  return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
 }
+
+// A run of unchanged cells this long is always stepped over: drawing it again costs a byte or
+// more per cell, more than moving the cursor, and anything else the drawing could do on the way
+// (a colour set early) is as cheap at the next changed cell.
+constexpr int kLongestRedrawnRun = 12;
 
 // Moving the cursor on by skipped cells to column: CSI n C, or CSI row;column H where that is
 // shorter (never, while terminals are narrower than a thousand columns).
-unsigned CursorForwardLength(int row, int column, unsigned skipped) {
+inline unsigned CursorForwardLength(int row, int column, unsigned skipped) {
   if (skipped == 0) return 0;
   const unsigned forward = skipped == 1 ? 3 : 3 + Digits(skipped);
   const unsigned absolute =
@@ -53,8 +57,25 @@ CellLayout FitPicture(int columns, int rows) {
   return layout;
 }
 
+uint32_t CellPainter::Tagged(uint32_t colour) const {
+  unsigned length;
+  switch (depth_) {
+    case ColourDepth::TrueColour:
+      length = 7 + Digits(colour >> 16) + Digits(colour >> 8 & 0xFF) + Digits(colour & 0xFF);
+      break;
+    case ColourDepth::Palette256:
+      length = 5 + Digits(colour);
+      break;
+    default:
+      length = 2;  // and a bright background one more
+      if (colour >= 8) colour |= kLongerBackground;
+      break;
+  }
+  return colour | length << kLengthShift;
+}
+
 CellPainter::CellPainter(ColourDepth depth) : depth_(depth) {
-  black_ = NearestColour(depth_, 0, 0, 0);
+  black_ = Tagged(NearestColour(depth_, 0, 0, 0));
   SetColours(DefaultVgaPalette());
 }
 
@@ -87,42 +108,51 @@ void CellPainter::SetColours(const Palette& colours) {
       continue;
     }
     colour_of_index_[i] =
-        NearestColour(depth_, DacTo8Bit(dac[0]), DacTo8Bit(dac[1]), DacTo8Bit(dac[2]));
+        Tagged(NearestColour(depth_, DacTo8Bit(dac[0]), DacTo8Bit(dac[1]), DacTo8Bit(dac[2])));
     std::copy(dac, dac + 3, dac_ + 3 * i);
   }
   colours_known_ = true;
 }
 
-void CellPainter::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
+const CellPainter::ColourText& CellPainter::TextOf(uint32_t tagged) {
+  // Direct-mapped by a multiplicative hash: the picture's 256 colours and black mostly fall into
+  // slots of their own, and a colour that collides is only written out again.
+  ColourText& text = texts_[(tagged * 2654435761u) >> (32 - kTextSlotBits)];
+  if (text.Colour == tagged) return text;
+  const uint32_t colour = tagged & kColourBits;
+  char* end = text.Digits + sizeof text.Digits;
+  char* at = text.Digits;
+  if (depth_ == ColourDepth::TrueColour) {
+    at = std::to_chars(at, end, colour >> 16).ptr;
+    *at++ = ';';
+    at = std::to_chars(at, end, colour >> 8 & 0xFF).ptr;
+    *at++ = ';';
+    at = std::to_chars(at, end, colour & 0xFF).ptr;
+  } else {
+    at = std::to_chars(at, end, colour).ptr;
+  }
+  text.Colour = tagged;
+  text.Length = static_cast<uint8_t>(at - text.Digits);
+  return text;
+}
+
+void CellPainter::AppendColour(bool foreground, uint32_t tagged, std::string& out) {
+  const uint32_t colour = tagged & kColourBits;
   switch (depth_) {
     case ColourDepth::TrueColour:
-      out += foreground ? "38;2;" : "48;2;";
-      AppendDecimal(colour >> 16, out);
-      out += ';';
-      AppendDecimal(colour >> 8 & 0xFF, out);
-      out += ';';
-      AppendDecimal(colour & 0xFF, out);
+    case ColourDepth::Palette256: {
+      const bool true_colour = depth_ == ColourDepth::TrueColour;
+      out.append(foreground ? (true_colour ? "38;2;" : "38;5;") : (true_colour ? "48;2;" : "48;5;"),
+                 5);
+      const ColourText& text = TextOf(tagged);
+      out.append(text.Digits, text.Length);
       return;
-    case ColourDepth::Palette256:
-      out += foreground ? "38;5;" : "48;5;";
-      AppendDecimal(colour, out);
-      return;
+    }
     default:
       // 30-37 and 40-47, the bright forms 90-97 and 100-107.
       AppendDecimal((colour < 8 ? (foreground ? 30u : 40u) : (foreground ? 82u : 92u)) + colour,
                     out);
       return;
-  }
-}
-
-unsigned CellPainter::ColourLength(uint32_t colour, bool foreground) const {
-  switch (depth_) {
-    case ColourDepth::TrueColour:
-      return 7 + Digits(colour >> 16) + Digits(colour >> 8 & 0xFF) + Digits(colour & 0xFF);
-    case ColourDepth::Palette256:
-      return 5 + Digits(colour);
-    default:
-      return colour >= 8 && !foreground ? 3 : 2;
   }
 }
 
@@ -151,6 +181,7 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
   path_.resize(static_cast<size_t>(cells));
   const Step start{foreground_, background_, 0, 0, 0, 0, Glyph::Skip};
 
+  bool in_long_run = false;
   for (int column = first; column <= last; ++column) {
     const int index = column - first;
     const Step* before = index == 0 ? &start : &steps_[(index - 1) * kStepsPerCell];
@@ -175,6 +206,12 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
         steps[worst] = step;
       }
     };
+    // Where an unchanged run starts, its length.
+    if (!changed[column] && (column == first || changed[column - 1])) {
+      int end = column;
+      while (end <= last && !changed[end]) ++end;
+      in_long_run = end - column > kLongestRedrawnRun;
+    }
     const Cell cell = want[column];
     // A cell in one colour leaves one of the two colours in force free: setting it now to a colour
     // the next cell needs shares the escape sequence.
@@ -187,6 +224,7 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
       if (!changed[column]) {
         offer({step.Foreground, step.Background, step.Cost, 0,
                static_cast<uint16_t>(step.Skipped + 1), link, Glyph::Skip});
+        if (in_long_run) continue;
       }
       const uint32_t base = step.Cost + CursorForwardLength(row, column, step.Skipped);
       const auto draw = [&](Glyph glyph, uint32_t foreground, uint32_t background) {
@@ -195,8 +233,10 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
         uint32_t cost = base + (glyph == Glyph::Blank ? 1 : 3);
         if (set_foreground || set_background) {
           cost += 3 + (set_foreground && set_background ? 1 : 0);
-          if (set_foreground) cost += ColourLength(foreground, true);
-          if (set_background) cost += ColourLength(background, false);
+          if (set_foreground) cost += foreground >> kLengthShift & kLengthMask;
+          if (set_background) {
+            cost += (background >> kLengthShift & kLengthMask) + (background >> kLongerShift & 1);
+          }
         }
         offer({foreground, background, cost, 0, 0, link, glyph});
       };

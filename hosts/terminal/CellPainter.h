@@ -77,13 +77,28 @@ class CellPainter {
     Glyph How;      // what the cell got
   };
   // The cheapest ways kept per cell; keeping more finds no shorter rows in the artwork.
-  static constexpr int kStepsPerCell = 8;
+  static constexpr int kStepsPerCell = 3;
 
   // The bytes of the row's cells first..last; the cursor starts at first, the colours in force.
   void PaintRow(int row, int first, int last, const uint8_t* changed, std::string& out);
   void AppendColours(uint32_t foreground, uint32_t background, std::string& out);
-  void AppendColour(bool foreground, uint32_t colour, std::string& out) const;
-  unsigned ColourLength(uint32_t colour, bool foreground) const;
+  void AppendColour(bool foreground, uint32_t tagged, std::string& out);
+  // The digits of a colour's SGR parameters, worked out once per colour.
+  struct ColourText {
+    uint32_t Colour = 0xFFFFFFFF;
+    uint8_t Length = 0;
+    char Digits[11] = {};
+  };
+  const ColourText& TextOf(uint32_t tagged);
+  static constexpr unsigned kTextSlotBits = 10;
+  // A colour as the painter keeps it: the colour (0xRRGGBB or a palette index) with the length of
+  // its SGR parameters above it, so the search over a row never works a length out.
+  uint32_t Tagged(uint32_t colour) const;
+  static constexpr uint32_t kColourBits = 0xFFFFFF;
+  static constexpr unsigned kLengthShift = 24;
+  static constexpr uint32_t kLengthMask = 31;
+  static constexpr unsigned kLongerShift = 29;  // a background one digit longer (100-107)
+  static constexpr uint32_t kLongerBackground = 1u << kLongerShift;
 
   ColourDepth depth_;
   CellLayout layout_{};
@@ -96,6 +111,7 @@ class CellPainter {
   std::vector<uint16_t> source_column_;  // frame column of each picture column
   std::vector<uint16_t> source_row_;     // frame row of each half-cell row
   uint32_t colour_of_index_[kPaletteEntries] = {};
+  ColourText texts_[1u << kTextSlotBits];
   uint8_t dac_[kPaletteBytes] = {};  // the palette colour_of_index_ was worked out for
   bool colours_known_ = false;
   uint32_t black_ = 0;

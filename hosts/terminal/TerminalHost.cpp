@@ -148,7 +148,6 @@ TerminalHost::TerminalHost(int tty, ColourDepth depth)
   for (TextCell& cell : text_) cell = {0x20, 0x07};
   colours_ = DefaultVgaPalette();
   out_.reserve(1 << 16);
-  frame_out_.reserve(1 << 16);
 
   g_signals.tty = tty_;
   have_saved_ = tcgetattr(tty_, &saved_) == 0;
@@ -179,9 +178,18 @@ TerminalHost::TerminalHost(int tty, ColourDepth depth)
 
 void TerminalHost::TakeTerminal() {
   if (tty_flags_ >= 0) fcntl(tty_, F_SETFL, tty_flags_ | O_NONBLOCK);
+  ApplySettings();
+}
+
+void TerminalHost::ApplySettings() {
   if (!have_saved_) return;
   termios raw = RawSettings(saved_);
+  // After the last key the line discipline raises the signals again: Ctrl-C as the interrupt,
+  // Ctrl-\ as SIGQUIT, which is Ctrl-Break for the rest of the run.
   if (keyboard_closed_) raw.c_cc[VQUIT] = kBreakCharacter;
+  // The picture has no newlines to translate: without output processing the kernel copies each
+  // frame through instead of looking at every byte of it.
+  if (alternate_screen_) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // TCSANOW, not TCSAFLUSH: keys typed before the start are the program's to read.
   tcsetattr(tty_, TCSANOW, &raw);
 }
@@ -201,8 +209,7 @@ void TerminalHost::SetRestoreSequence(const char* sequence) {
 
 void TerminalHost::Queue(const char* bytes, size_t length) { out_.append(bytes, length); }
 
-void TerminalHost::QueueFrame(const std::string& frame) {
-  out_ += frame;
+void TerminalHost::AskAfterFrame() {
   if (!asking_ || closing_keyboard_) return;
   out_ += kQuestion;
   if (!answered_once_ && first_question_ns_ == 0) first_question_ns_ = NowNs();
@@ -212,14 +219,17 @@ void TerminalHost::QueueFrame(const std::string& frame) {
 bool TerminalHost::Busy() const { return out_start_ < out_.size() || unanswered_ > 0; }
 
 void TerminalHost::Drain(int64_t now_ns) {
-  while (out_start_ < out_.size()) {
-    const ssize_t written = write(tty_, out_.data() + out_start_, out_.size() - out_start_);
+  while (writable_ && out_start_ < out_.size()) {
+    const size_t wanted = out_.size() - out_start_;
+    const ssize_t written = write(tty_, out_.data() + out_start_, wanted);
     if (written > 0) {
       out_start_ += static_cast<size_t>(written);
+      // Taking less than all means the queue is full: the next write waits for poll.
+      if (static_cast<size_t>(written) < wanted) writable_ = false;
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;
+      writable_ = false;  // until poll says there is room
     } else {
       // The terminal is gone: nothing to draw on, and no answer will come.
       out_start_ = out_.size();
@@ -302,6 +312,7 @@ void TerminalHost::Finish(int64_t most_ns) {
     if ((out_.empty() && !waiting) || now >= end) return;
     pollfd watched{tty_, static_cast<short>(out_.empty() ? POLLIN : POLLOUT | POLLIN), 0};
     poll(&watched, 1, 10);
+    if (watched.revents & (POLLOUT | POLLHUP | POLLERR)) writable_ = true;
   }
 }
 
@@ -325,13 +336,16 @@ void TerminalHost::ReadInput(int64_t now_ns) {
   // only the answers still owed are read (and whatever came before them).
   if (keyboard_closed_ || (closing_keyboard_ && unanswered_ == 0)) return;
   uint8_t bytes[256];
-  for (;;) {
+  while (input_ready_) {
     const ssize_t count = read(tty_, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    // Less than asked for: the queue is empty now (or the terminal is gone, which is for the
+    // signals it sends to tell).
+    if (count < static_cast<ssize_t>(sizeof bytes)) input_ready_ = false;
     if (count <= 0) break;
     last_input_ns_ = now_ns;
     CountAnswers(bytes, static_cast<size_t>(count), now_ns);
     decoder_.Feed(bytes, static_cast<size_t>(count), decoded_);
-    if (static_cast<size_t>(count) < sizeof bytes) break;
   }
   if (decoder_.Pending() && now_ns - last_input_ns_ >= kEscapeDelayNs) decoder_.Flush(decoded_);
   for (const DecodedKey& key : decoded_) {
@@ -346,12 +360,7 @@ void TerminalHost::ReadInput(int64_t now_ns) {
 
 void TerminalHost::CloseKeyboard() {
   keyboard_closed_ = true;
-  // The line discipline raises the signals again: Ctrl-C as the interrupt, Ctrl-\ as SIGQUIT,
-  // which is Ctrl-Break for the rest of the run.
-  if (!have_saved_) return;
-  termios settings = RawSettings(saved_);
-  settings.c_cc[VQUIT] = kBreakCharacter;
-  tcsetattr(tty_, TCSANOW, &settings);
+  ApplySettings();
 }
 
 void TerminalHost::Suspend() {
@@ -392,8 +401,11 @@ void TerminalHost::Resume(bool reread) {
 
 void TerminalHost::Pump(int64_t deadline_ns) {
   for (;;) {
-    char drain[64];
-    while (read(g_signals.wake_read, drain, sizeof drain) > 0) {
+    if (wake_ready_) {
+      char drain[64];
+      while (read(g_signals.wake_read, drain, sizeof drain) > 0) {
+      }
+      wake_ready_ = false;
     }
     if (g_signals.stop != 0) {
       g_signals.stop = 0;
@@ -439,7 +451,11 @@ void TerminalHost::Pump(int64_t deadline_ns) {
         {g_signals.wake_read, POLLIN, 0},
         {tty_, static_cast<short>((reading ? POLLIN : 0) | (out_.empty() ? 0 : POLLOUT)), 0}};
     timespec timeout{wait_ns / 1'000'000'000, wait_ns % 1'000'000'000};
-    ppoll(watched, 2, wait_ns < 0 ? nullptr : &timeout, nullptr);
+    if (ppoll(watched, 2, wait_ns < 0 ? nullptr : &timeout, nullptr) < 0) continue;
+    // What poll says spares the reads and writes that would only find nothing to do.
+    wake_ready_ = watched[0].revents != 0;
+    input_ready_ = (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    if (watched[1].revents & (POLLOUT | POLLHUP | POLLERR)) writable_ = true;
   }
 }
 
@@ -453,7 +469,8 @@ void TerminalHost::Present() {
   }
   frame_waiting_ = false;
   if (closing_keyboard_ && asking_ && frame_delay_ns_ > kQuickFrameNs) return;
-  frame_out_.clear();
+  // Nothing is on its way, so the frame is encoded straight into the output.
+  const size_t before = out_.size();
   if (terminal_columns_ < kLeastPictureColumns || terminal_rows_ < kLeastPictureRows) {
     if (hint_shown_) return;
     hint_shown_ = true;
@@ -465,21 +482,21 @@ void TerminalHost::Present() {
           std::snprintf(hint, sizeof hint, "needs %dx%d", kLeastPictureColumns, kLeastPictureRows);
     }
     length = std::min(length, terminal_columns_);
-    frame_out_ += "\x1b[?2026h\x1b[0m\x1b[2J";
-    AppendCursorTo(terminal_rows_ / 2, (terminal_columns_ - length) / 2, frame_out_);
-    frame_out_.append(hint, static_cast<size_t>(length));
-    frame_out_ += "\x1b[?2026l";
+    out_ += "\x1b[?2026h\x1b[0m\x1b[2J";
+    AppendCursorTo(terminal_rows_ / 2, (terminal_columns_ - length) / 2, out_);
+    out_.append(hint, static_cast<size_t>(length));
+    out_ += "\x1b[?2026l";
     painter_.Invalidate();
   } else {
     if (repaint_) {
       painter_.Invalidate();
       repaint_ = false;
     }
-    painter_.PaintFrame(frame_.Pixels, shown_, frame_out_);
+    painter_.PaintFrame(frame_.Pixels, shown_, out_);
   }
-  if (frame_out_.empty()) return;
+  if (out_.size() == before) return;
   frame_queued_ns_ = NowNs();
-  QueueFrame(frame_out_);
+  AskAfterFrame();
   Drain(frame_queued_ns_);
 }
 
@@ -488,6 +505,7 @@ void TerminalHost::EnterPicture() {
   Queue(kEnterGraphics);
   alternate_screen_ = true;
   repaint_ = true;
+  ApplySettings();
 }
 
 void TerminalHost::SetVideoMode(VideoMode mode) {
@@ -511,6 +529,7 @@ void TerminalHost::SetVideoMode(VideoMode mode) {
   Queue(alternate_screen_ ? kLeaveGraphics : kLeaveText);
   Queue("\x1b[H\x1b[2J");
   alternate_screen_ = false;
+  ApplySettings();
   text_taken_ = true;
   text_painter_.Clear();
   SetRestoreSequence(kLeaveText);
@@ -545,9 +564,7 @@ void TerminalHost::DisplayFrameWritten() {
 
 void TerminalHost::TextWritten() {
   if (text_taken_ && mode_ == VideoMode::Text80x25) {
-    frame_out_.clear();
-    text_painter_.PaintText(text_, cursor_, frame_out_);
-    Queue(frame_out_.data(), frame_out_.size());
+    text_painter_.PaintText(text_, cursor_, out_);
   }
   Pump(0);
 }

@@ -76,10 +76,11 @@ class TerminalHost final : public Host {
   // frame waits, for the moment the terminal has caught up.
   void Present();
   bool Busy() const;
-  // Appends to the output; a frame is followed by the question whose answer says it has arrived.
+  // Appends to the output. A frame, encoded straight into it, is followed by the question whose
+  // answer says it has arrived.
   void Queue(const char* bytes, size_t length);
   void Queue(const char* bytes) { Queue(bytes, std::strlen(bytes)); }
-  void QueueFrame(const std::string& frame);
+  void AskAfterFrame();
   // Writes what the terminal takes now.
   void Drain(int64_t now_ns);
   // Drops the output not yet written, from the next escape sequence on (the one being written
@@ -88,6 +89,7 @@ class TerminalHost final : public Host {
   // Waits (a bounded time) until everything is written and every question answered.
   void Finish(int64_t most_ns);
   void TakeTerminal();       // raw mode and a non-blocking descriptor
+  void ApplySettings();      // the raw settings for where the run is
   void GiveTerminalBack();   // the settings and the descriptor as they were found
   void CloseKeyboard();      // the program has taken its last key
   void Suspend();            // SIGTSTP: the terminal as found, then stopped
@@ -129,6 +131,11 @@ class TerminalHost final : public Host {
   std::string out_;
   size_t out_start_ = 0;
   int unanswered_ = 0;
+  // Whether a read or write may find something to do: false once one found nothing, true again
+  // when poll says so.
+  bool input_ready_ = true;
+  bool wake_ready_ = true;
+  bool writable_ = true;
   bool asking_ = true;  // the terminal answers (until it is found not to)
   bool answered_once_ = false;
   int64_t first_question_ns_ = 0;
@@ -138,7 +145,6 @@ class TerminalHost final : public Host {
   int fence_match_ = 0;         // how far into a device attributes answer the input is
   bool fence_asked_ = false;    // the last question, at the end, asks for the device attributes
   bool fence_answered_ = false;
-  std::string frame_out_;             // the frame being encoded
   std::string held_standard_output_;  // written while the alternate screen hides it
 };
 

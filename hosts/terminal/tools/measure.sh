@@ -1,43 +1,73 @@
 #!/bin/bash
 # Figures of the terminal host (a measurement, not a test):
-#  1. bytes per frame of the changed cells against a full truecolor repaint of the same frames;
-#  2. the frames per second and bytes per frame that reach a 160x50 tmux pane in a live run.
+#  1. bytes per frame of the changed cells against full repaints of the same frames, by size;
+#  2. frames per second, bytes per frame and the process's CPU in a live run in a tmux pane of
+#     80x25, 160x50 and 200x60;
+#  3. behind a slow link (a reader taking 200 bytes every 10 ms, about 19 KiB/s): the time from a
+#     key to the credits and from Ctrl-C to the end, at 80x25 and 200x60.
 #
-#   hosts/terminal/tools/measure.sh BUILD_DIR [SECONDS]      (default 10 seconds)
+#   hosts/terminal/tools/measure.sh BUILD_DIR [SECONDS]      (default 5 seconds per live run)
+#
+# BUILD_DIR may be a build of an older version: whatever it has of the figures is printed.
 set -eu
 build=$1
-seconds=${2:-10}
+seconds=${2:-5}
+here=$(cd "$(dirname "$0")" && pwd)
 program=$build/hosts/terminal/endscreen-terminal
 frame_bytes=$build/hosts/terminal/terminal-frame-bytes
 command -v tmux > /dev/null || { echo "tmux is not installed"; exit 1; }
+ticks=$(getconf CLK_TCK)
 
-echo "== encoded frames (headless run, 160x50 terminal)"
-"$frame_bytes" 160 50 700
+for size in 80x25 160x50 200x60; do
+  echo "== encoded frames, ${size} (headless run)"
+  "$frame_bytes" "${size%x*}" "${size#*x}" 700
+  echo
+done
 
-echo
-echo "== live run in a 160x50 tmux pane, ${seconds} s"
 work=$(mktemp -d)
 socket="endscreen-measure-$$"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2> /dev/null; rm -rf "$work"' EXIT
-cat > "$work/pane.sh" << PANE
-env -u DISPLAY COLORTERM=truecolor "$program"
-echo \$? > "$work/status"
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+for size in 80x25 160x50 200x60; do
+  columns=${size%x*}
+  rows=${size#*x}
+  rm -f "$work/pid" "$work/stream"
+  cat > "$work/pane.sh" << PANE
+env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color COLORTERM=truecolor \
+  sh -c 'echo \$\$ > "$work/pid"; exec "$program"'
 exec sleep 60
 PANE
-tmux_ new-session -d -x 160 -y 50 "bash $work/pane.sh"
-sleep 1  # past the start and the first full paint
-tmux_ pipe-pane -o -t 0 "cat > $work/stream"
-start=$(date +%s.%N)
-sleep "$seconds"
-tmux_ pipe-pane -t 0
-end=$(date +%s.%N)
-tmux_ send-keys -t 0 x
-frames=$(grep -a -o -F $'\e[?2026h' "$work/stream" | wc -l)
-bytes=$(stat -c %s "$work/stream")
-awk -v f="$frames" -v b="$bytes" -v s="$start" -v e="$end" 'BEGIN {
-  t = e - s
-  printf "frames reaching the pane: %d in %.2f s = %.1f frames/s\n", f, t, f / t
-  printf "bytes per frame sent:     %.0f\n", (f > 0 ? b / f : 0)
-  printf "throughput:               %.0f KiB/s\n", b / t / 1024
-}'
+  tmux_ kill-server 2> /dev/null || true
+  tmux_ new-session -d -x "$columns" -y "$rows" "bash $work/pane.sh"
+  sleep 1  # past the start and the first full paint
+  pid=$(cat "$work/pid")
+  tmux_ pipe-pane -o -t 0 "cat > $work/stream"
+  start=$(date +%s.%N)
+  cpu_start=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  cpu_end=$(cpu_ticks "$pid")
+  tmux_ pipe-pane -t 0
+  end=$(date +%s.%N)
+  tmux_ send-keys -t 0 x
+  frames=$(grep -a -o -F $'\e[?2026h' "$work/stream" | wc -l)
+  bytes=$(stat -c %s "$work/stream")
+  echo "== live run in a ${size} tmux pane, truecolor, ${seconds} s"
+  awk -v f="$frames" -v b="$bytes" -v s="$start" -v e="$end" -v c=$((cpu_end - cpu_start)) \
+      -v hz="$ticks" 'BEGIN {
+    t = e - s
+    printf "frames reaching the pane: %d in %.2f s = %.1f frames/s\n", f, t, f / t
+    printf "bytes per frame sent:     %.0f\n", (f > 0 ? b / f : 0)
+    printf "CPU of the process:       %.1f %% of a core\n", 100 * c / hz / t
+  }'
+  echo
+done
+
+echo "== behind a link of about 19 KiB/s"
+for size in "80 25" "200 60"; do
+  for case in key interrupt; do
+    python3 "$here/../tests/slow_link.py" "$program" $size $case --report
+  done
+done
