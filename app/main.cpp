@@ -1,4 +1,5 @@
-// endscreen: the end screen, on the best host this machine offers. No command line, no settings.
+// endscreen-hosts: the end screen, on the best host this machine offers. No command line, no
+// settings. Started by endscreen, with the ending signals blocked.
 //
 // The launcher owns the choice of host and nothing else: a desktop window when a display answers,
 // else the terminal it was started from, else one line saying there is neither.
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/EndingSignals.h"
 #include "hosts/sdl/Window.h"
 #include "hosts/terminal/Launch.h"
 
@@ -23,7 +25,13 @@ void InterruptEndsTheRun() {
   struct sigaction action {};
   action.sa_handler = EndBeforeAnyHost;
   sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  sigset_t ending;
+  endscreen::EndingSignals(ending);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+  // A signal that came while the libraries loaded was held back by endscreen: it ends the run now.
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 // Chooses where the end screen runs and runs it there; the run ends the process itself. Returns
@@ -33,10 +41,11 @@ int RunOnAvailableHost() {
   if (endscreen::sdl::DisplayReachable(no_display)) endscreen::sdl::RunInWindow();
 
   // No display, but a terminal: the end screen is drawn in it.
-  if (endscreen::TerminalAvailable()) endscreen::RunInTerminal();
+  const char* no_terminal = endscreen::TerminalUnavailable();
+  if (no_terminal == nullptr) endscreen::RunInTerminal();
 
-  std::fprintf(stderr, "endscreen: nowhere to show the end screen: %s, and there is no terminal\n",
-               no_display.c_str());
+  std::fprintf(stderr, "endscreen: nowhere to show the end screen: %s, and %s\n",
+               no_display.c_str(), no_terminal);
   return 1;
 }
 

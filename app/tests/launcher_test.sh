@@ -1,6 +1,7 @@
 #!/bin/bash
-# The launcher's choice when no host can take the end screen, and an interrupt that arrives while
-# it is still looking for a display (an X server that accepts the connection and never answers):
+# The launcher's choice when no host can take the end screen, an interrupt that arrives while it
+# is still looking for a display (an X server that accepts the connection and never answers), and
+# one that arrives as the program starts:
 #   launcher_test.sh ENDSCREEN
 # Exits 77 (skipped) when setsid or python3 is missing, 1 on CI.
 set -uo pipefail
@@ -74,6 +75,38 @@ for signal in INT TERM HUP; do
   status=$?
   [[ $status == 255 ]] || fail "SIG$signal while looking for a display gives status $status, not 255"
 done
+
+# A signal in the first milliseconds, while the libraries load: the same status. posix_spawn
+# returns once the program is exec'd; the signals take their default actions there, as from a
+# shell (Python ignores SIGPIPE, and an ignored signal stays ignored across exec).
+python3 - "$endscreen" "unix:$n" << 'PY' || failures=$((failures + 1))
+import os, signal, sys, time
+program, display = sys.argv[1], sys.argv[2]
+env = {"PATH": os.environ["PATH"], "DISPLAY": display}
+names = ("SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE")
+faults = 0
+for name in names:
+    for delay_ms in (2, 4, 6, 8):
+        pid = os.posix_spawn(program, [program], env, setsid=True,
+                             setsigdef=[getattr(signal, n) for n in names])
+        time.sleep(delay_ms / 1000)
+        os.kill(pid, getattr(signal, name))
+        code = None
+        for _ in range(500):
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                code = os.waitstatus_to_exitcode(status)
+                break
+            time.sleep(0.01)
+        if code is None:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        if code != 255:
+            print(f"FAIL: {name} {delay_ms} ms after the start gives status {code}, not 255")
+            faults += 1
+            break
+sys.exit(1 if faults else 0)
+PY
 
 ((failures == 0)) && echo "ok: launcher"
 exit $((failures > 0))

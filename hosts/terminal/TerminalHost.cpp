@@ -171,6 +171,13 @@ TerminalHost::TerminalHost(int tty, ColourDepth depth)
     Install(signal_number, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
   }
   signal(SIGPIPE, SIG_IGN);
+  // A launcher may have held these back until a host took them over: this one has.
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
+    sigaddset(&taken, signal_number);
+  }
+  sigprocmask(SIG_UNBLOCK, &taken, nullptr);
   tty_flags_ = fcntl(tty_, F_GETFL);
   TakeTerminal();
   Refit();
@@ -231,9 +238,7 @@ void TerminalHost::Drain(int64_t now_ns) {
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       writable_ = false;  // until poll says there is room
     } else {
-      // The terminal is gone: nothing to draw on, and no answer will come.
-      out_start_ = out_.size();
-      unanswered_ = 0;
+      TerminalGone();
     }
   }
   if (out_start_ == out_.size()) {
@@ -246,6 +251,19 @@ void TerminalHost::Drain(int64_t now_ns) {
     asking_ = false;
     unanswered_ = 0;
   }
+}
+
+void TerminalHost::TerminalGone() {
+  // Nothing to draw on, no answer to wait for, no key to come: the terminal going away is the
+  // operating system's interrupt, whether or not its hang-up signal reaches this process.
+  if (!terminal_gone_) g_signals.interrupt = 1;
+  terminal_gone_ = true;
+  writable_ = false;
+  input_ready_ = false;
+  out_.clear();
+  out_start_ = 0;
+  unanswered_ = 0;
+  fence_asked_ = false;
 }
 
 void TerminalHost::DropUnwritten() {
@@ -308,11 +326,12 @@ void TerminalHost::Finish(int64_t most_ns) {
         CountAnswers(bytes, static_cast<size_t>(count), now);
       }
     }
-    const bool waiting = fence_asked_ ? !fence_answered_ : unanswered_ > 0;
+    const bool waiting = !terminal_gone_ && (fence_asked_ ? !fence_answered_ : unanswered_ > 0);
     if ((out_.empty() && !waiting) || now >= end) return;
     pollfd watched{tty_, static_cast<short>(out_.empty() ? POLLIN : POLLOUT | POLLIN), 0};
     poll(&watched, 1, 10);
-    if (watched.revents & (POLLOUT | POLLHUP | POLLERR)) writable_ = true;
+    if (watched.revents & POLLOUT) writable_ = true;
+    if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalGone();
   }
 }
 
@@ -342,6 +361,7 @@ void TerminalHost::ReadInput(int64_t now_ns) {
     // Less than asked for: the queue is empty now (or the terminal is gone, which is for the
     // signals it sends to tell).
     if (count < static_cast<ssize_t>(sizeof bytes)) input_ready_ = false;
+    if (count == 0 || (count < 0 && errno == EIO)) TerminalGone();
     if (count <= 0) break;
     last_input_ns_ = now_ns;
     CountAnswers(bytes, static_cast<size_t>(count), now_ns);
@@ -451,11 +471,13 @@ void TerminalHost::Pump(int64_t deadline_ns) {
         {g_signals.wake_read, POLLIN, 0},
         {tty_, static_cast<short>((reading ? POLLIN : 0) | (out_.empty() ? 0 : POLLOUT)), 0}};
     timespec timeout{wait_ns / 1'000'000'000, wait_ns % 1'000'000'000};
+    if (terminal_gone_) watched[1].fd = -1;
     if (ppoll(watched, 2, wait_ns < 0 ? nullptr : &timeout, nullptr) < 0) continue;
     // What poll says spares the reads and writes that would only find nothing to do.
     wake_ready_ = watched[0].revents != 0;
-    input_ready_ = (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-    if (watched[1].revents & (POLLOUT | POLLHUP | POLLERR)) writable_ = true;
+    input_ready_ = (watched[1].revents & POLLIN) != 0;
+    if (watched[1].revents & POLLOUT) writable_ = true;
+    if (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalGone();
   }
 }
 

@@ -86,6 +86,7 @@ class TerminalHost final : public Host {
   // Drops the output not yet written, from the next escape sequence on (the one being written
   // is finished, so the terminal is never left inside a sequence).
   void DropUnwritten();
+  void TerminalGone();
   // Waits (a bounded time) until everything is written and every question answered.
   void Finish(int64_t most_ns);
   void TakeTerminal();       // raw mode and a non-blocking descriptor
@@ -136,6 +137,7 @@ class TerminalHost final : public Host {
   bool input_ready_ = true;
   bool wake_ready_ = true;
   bool writable_ = true;
+  bool terminal_gone_ = false;
   bool asking_ = true;  // the terminal answers (until it is found not to)
   bool answered_once_ = false;
   int64_t first_question_ns_ = 0;
