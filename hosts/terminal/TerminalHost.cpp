@@ -325,6 +325,9 @@ void TerminalHost::Finish(int64_t most_ns) {
       while ((count = read(tty_, bytes, sizeof bytes)) > 0) {
         CountAnswers(bytes, static_cast<size_t>(count), now);
       }
+      // EIO: the terminal is the shell's again (this process is in the background now), and what
+      // is still to come is for it.
+      if (count < 0 && errno == EIO) fence_asked_ = false, unanswered_ = 0;
     }
     const bool waiting = !terminal_gone_ && (fence_asked_ ? !fence_answered_ : unanswered_ > 0);
     if ((out_.empty() && !waiting) || now >= end) return;
@@ -361,7 +364,9 @@ void TerminalHost::ReadInput(int64_t now_ns) {
     // Less than asked for: the queue is empty now (or the terminal is gone, which is for the
     // signals it sends to tell).
     if (count < static_cast<ssize_t>(sizeof bytes)) input_ready_ = false;
-    if (count == 0 || (count < 0 && errno == EIO)) TerminalGone();
+    // (With VMIN and VTIME 0 an empty queue reads as 0 bytes, not as the end: a hang-up shows as
+    // POLLHUP or EIO.)
+    if (count < 0 && errno == EIO) TerminalGone();
     if (count <= 0) break;
     last_input_ns_ = now_ns;
     CountAnswers(bytes, static_cast<size_t>(count), now_ns);
@@ -387,8 +392,17 @@ void TerminalHost::Suspend() {
   // Whatever is on its way is cut at the next sequence; the terminal goes back as it was found.
   DropUnwritten();
   Queue(alternate_screen_ ? kLeaveGraphics : kLeaveText);
+  // The shell may already count the job as stopped and have taken the terminal back (it waits for
+  // its own child, a wrapper that stops at once): the hand-back finishes all the same, rather than
+  // this process stopping on SIGTTIN or SIGTTOU half-way and stopping again when continued.
+  sigset_t background;
+  sigemptyset(&background);
+  sigaddset(&background, SIGTTIN);
+  sigaddset(&background, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &background, nullptr);
   Finish(kFinishNs);
   GiveTerminalBack();
+  sigprocmask(SIG_UNBLOCK, &background, nullptr);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);

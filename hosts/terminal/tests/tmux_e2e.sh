@@ -6,8 +6,8 @@
 #
 # CASE: picture, key-ends, interrupt, terminate, hangup, break-display, break-closing, crash,
 # resize, stop-continue, stop-fg, keys-for-shell, letter-ends, paste-is-no-key, credits-60x24,
-# credits-40x12, small, colours-xterm, colours-256. Every case checks that `stty -g` and the screen (normal, not
-# alternate) are as they were.
+# credits-40x12, small, colours-xterm, colours-256. Every case checks that `stty -g` and the
+# screen (normal, not alternate) are as they were.
 set -u
 case_name=$1
 program=$2
@@ -82,11 +82,14 @@ wait_for() {  # wait_for FILE SECONDS
 }
 
 if [ "$case_name" = stop-fg ]; then
-  # An interactive shell, which takes the stopped job back with fg.
+  # An interactive shell, which runs the program as a job of its own and takes it back with fg;
+  # fg's status is the job's.
   tmux_ new-session -d -x "$columns" -y "$rows" "env PS1='$ ' bash --norc --noprofile -i" ||
     fail "tmux did not start"
   sleep 0.3
-  tmux_ send-keys -t 0 "bash $work/run.sh" Enter
+  tmux_ send-keys -t 0 "stty -g > $work/before" Enter
+  tmux_ send-keys -t 0 "env -u DISPLAY -u WAYLAND_DISPLAY TERM=$term COLORTERM=$colorterm \
+sh -c 'echo \$\$ > $work/pid; exec $program' > $work/stdout" Enter
 else
   tmux_ new-session -d -x "$columns" -y "$rows" "bash $work/pane.sh" || fail "tmux did not start"
 fi
@@ -216,6 +219,9 @@ case "$case_name" in
     tmux_ send-keys -t 0 fg Enter
     check_picture_back
     tmux_ send-keys -t 0 x
+    tries=200
+    while kill -0 "$pid" 2> /dev/null && [ "$tries" -gt 0 ]; do sleep 0.05; tries=$((tries - 1)); done
+    tmux_ send-keys -t 0 "echo \$? > $work/status; stty -g > $work/after" Enter
     want_status=0
     ;;
   small)
