@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosts/common/TextPainter.h"
 #include "hosts/common/VgaColours.h"
 #include "hosts/headless/HeadlessRecord.h"
 #include "hosts/terminal/CellPainter.h"
@@ -141,5 +142,30 @@ int main(int argc, char** argv) {
               changed256_bytes / counted);
   std::printf("at 70 frames/s, truecolor:           %8.0f KiB/s\n",
               changed_bytes / counted * 70 / 1024);
+
+  // How far each smaller depth takes the picture's colours from what the VGA showed: the CIELAB
+  // distance from each of the stored palette's colours to the one the terminal is sent, over the
+  // palette and over the picture's pixels (weighted by how much of the picture each colour is).
+  uint64_t uses[kPaletteEntries] = {};
+  const uint8_t* first = run.Frames[0].data();
+  for (int i = 0; i < kFrameBytes; ++i) ++uses[first[i]];
+  for (const auto& [depth, name] : {std::pair{ColourDepth::Palette256, "256 colours"},
+                                    std::pair{ColourDepth::Palette16, "16 colours "},
+                                    std::pair{ColourDepth::Palette8, "8 colours  "}}) {
+    double sum = 0, worst = 0, weighted = 0;
+    for (int i = 0; i < kPaletteEntries; ++i) {
+      const uint8_t* dac = run.FirstVisibleColours->Bytes + 3 * i;
+      const uint8_t r = DacTo8Bit(dac[0]), g = DacTo8Bit(dac[1]), b = DacTo8Bit(dac[2]);
+      const uint32_t colour = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+      const uint32_t sent = XtermColour(static_cast<uint8_t>(NearestColour(depth, r, g, b)));
+      const double error = PerceivedDistance(colour, sent);
+      sum += error;
+      weighted += error * static_cast<double>(uses[i]);
+      if (error > worst) worst = error;
+    }
+    std::printf("colour error, %s (CIELAB):  mean %.1f over the palette, %.1f over the picture, "
+                "worst %.1f\n",
+                name, sum / kPaletteEntries, weighted / kFrameBytes, worst);
+  }
   return 0;
 }

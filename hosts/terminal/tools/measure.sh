@@ -41,6 +41,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color COLORTERM=truecolor \
 exec sleep 60
 PANE
   tmux_ kill-server 2> /dev/null || true
+  socket="endscreen-measure-$$-$size"  # a server of its own: the last one may still be going
   tmux_ new-session -d -x "$columns" -y "$rows" "bash $work/pane.sh"
   sleep 1  # past the start and the first full paint
   pid=$(cat "$work/pid")
