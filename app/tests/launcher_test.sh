@@ -37,6 +37,28 @@ grep -q '^endscreen: nowhere to show the end screen: ' "$work/err" ||
   fail "no message saying where it looked: $(cat "$work/err")"
 [[ ! -s $work/out ]] || fail "standard output got: $(cat "$work/out")"
 
+# A terminal that cannot draw (TERM=dumb) is named as such, not as no terminal at all.
+python3 - "$endscreen" << 'PY' || failures=$((failures + 1))
+import os, pty, sys
+pid, master = pty.fork()
+if pid == 0:
+    os.execve(sys.argv[1], [sys.argv[1]], {"PATH": os.environ["PATH"], "TERM": "dumb"})
+said = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    said += chunk
+_, status = os.waitpid(pid, 0)
+code = os.waitstatus_to_exitcode(status)
+if code != 1 or b"this terminal cannot draw the end screen" not in said:
+    print(f"FAIL: with TERM=dumb the status is {code} and the message {said!r}")
+    sys.exit(1)
+PY
+
 # A display that never answers: the launcher waits in the display's handshake.
 mkdir -p /tmp/.X11-unix
 for n in $(seq 300 399); do [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break; done
