@@ -121,8 +121,13 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     grep -q 'internet sites:' "$work/typescript" || fail "$ENDSCREEN_PRESENTATION: no credits on the terminal"
     grep -q $'\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x95\x90\xe2\x95\x90\\[' "$work/typescript" ||
       fail "$ENDSCREEN_PRESENTATION: the banner's box lines are not on the terminal as UTF-8"
-    last_move=$(grep -ao $'\e\\[[0-9;]*H' "$work/typescript" | tail -1)
-    [[ $last_move == $'\e[10;1H' ]] || fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10"
+    # The credits go out as lines after the clear that leaves the cursor at the top: nine line ends
+    # and no cursor move after it leave the cursor in column 1 of row 10.
+    after_clear=$(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[d.rfind(b"\x1b[2J")+4:].decode("utf-8","replace"))' "$work/typescript")
+    line_ends=$(grep -c $'\r$' <<<"$after_clear")
+    if [[ $line_ends != 9 ]] || grep -q $'\e\\[[0-9;]*[HfABCDG]' <<<"$after_clear"; then
+      fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10 ($line_ends line ends after the clear)"
+    fi
     cmp -s "$work/before" "$work/after" || fail "$ENDSCREEN_PRESENTATION: the terminal's settings changed"
     no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open with the credits on the terminal"
     [[ $failures == "$failures_before" ]] && pass "$ENDSCREEN_PRESENTATION: key: status 0, credits on the terminal, standard output empty"
