@@ -12,6 +12,7 @@
 #include "driver/Program.h"
 #include "hosts/common/VgaColours.h"
 #include "hosts/sdl/KeyTranslation.h"
+#include "hosts/sdl/WindowLoss.h"
 
 namespace endscreen::sdl {
 
@@ -98,18 +99,23 @@ bool DisplayReachable(std::string& missing) {
     missing = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
+  // The desktop named is the one tried: no falling back to another kind of display, nor to SDL's
+  // stand-ins that show nothing to anyone (dummy, offscreen), which are taken only when asked for.
+  const bool wayland_named = wayland != nullptr && *wayland != '\0';
+  if (!driver_chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_named ? "wayland,x11" : "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    missing = std::string("no display can be opened: ") + SDL_GetError();
+    if (!driver_chosen && !wayland_named) {
+      missing = std::string("the X display DISPLAY=") + display + " does not answer";
+    } else {
+      missing = std::string("no display can be opened: ") + SDL_GetError();
+    }
     return false;
   }
-  // SDL's stand-ins for a display show nothing to anyone: taken only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver_chosen && driver != nullptr &&
-      (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
-       std::strcmp(driver, "evdev") == 0)) {
+      (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    missing = std::string("no display can be opened (") + (display != nullptr ? "DISPLAY=" : "") +
-              (display != nullptr ? display : "") + " does not answer)";
+    missing = std::string("no display can be opened (only SDL's ") + driver + " driver)";
     return false;
   }
   return true;
@@ -221,6 +227,7 @@ void WindowHost::OpenWindow() {
     EndProcess(1);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  WatchForWindowLoss();
   presenter_ = MakePresenter(path_, window_);
   if (presenter_ == nullptr) {
     // The other way, before giving up.
@@ -302,12 +309,17 @@ void WindowHost::Present() {
 // ---- Events and the keyboard -----------------------------------------------------------------
 
 void WindowHost::PumpEvents() {
+  // A window destroyed from outside ends the run as its close button does.
   if (g_interrupt_raised != 0) Interrupt();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
         Interrupt();  // the window's close button
+        break;
+      case SDL_SYSWMEVENT:
+        if (IsWindowLoss(event, window_))
+          Interrupt();  // destroyed from outside: as the close button
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) Interrupt();
@@ -447,6 +459,9 @@ uint8_t WindowHost::HoldTextScreen(uint8_t status) {
       switch (event.type) {
         case SDL_QUIT:
           return kStatusUserBreak;
+        case SDL_SYSWMEVENT:
+          if (IsWindowLoss(event, window_)) return kStatusUserBreak;
+          break;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kStatusUserBreak;
           HandleWindowEvent(event.window);
@@ -475,6 +490,9 @@ void WindowHost::HoldGraphicsScreen(int64_t until) {
     switch (event.type) {
       case SDL_QUIT:
         return;
+      case SDL_SYSWMEVENT:
+        if (IsWindowLoss(event, window_)) return;
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
         HandleWindowEvent(event.window);
