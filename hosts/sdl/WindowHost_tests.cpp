@@ -157,13 +157,25 @@ TEST(KeyTranslation, EveryLetterGivesItsControlCode) {
   }
 }
 
-TEST(KeyTranslation, FunctionKeysRunInBlocksOfTen) {
-  for (int i = 0; i < 10; ++i) {
-    const SDL_Scancode key = static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i);
-    EXPECT_EQ(TranslateKey({key, KMOD_NONE, 0, 0}).Word, (0x3B + i) << 8);
-    EXPECT_EQ(TranslateKey({key, KMOD_LSHIFT, 0, 0}).Word, (0x54 + i) << 8);
-    EXPECT_EQ(TranslateKey({key, KMOD_LCTRL, 0, 0}).Word, (0x5E + i) << 8);
-    EXPECT_EQ(TranslateKey({key, KMOD_LALT, 0, 0}).Word, (0x68 + i) << 8);
+TEST(KeyTranslation, FunctionKeysGiveTheirWordsWithEachModifier) {
+  // The BIOS's words for F1..F12: alone, with Shift, with Ctrl, with Alt.
+  const uint16_t words[12][4] = {
+      {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
+      {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
+      {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
+      {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
+      {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
+      {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00}};
+  const SDL_Scancode keys[12] = {SDL_SCANCODE_F1,  SDL_SCANCODE_F2,  SDL_SCANCODE_F3,
+                                 SDL_SCANCODE_F4,  SDL_SCANCODE_F5,  SDL_SCANCODE_F6,
+                                 SDL_SCANCODE_F7,  SDL_SCANCODE_F8,  SDL_SCANCODE_F9,
+                                 SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12};
+  const uint16_t modifiers[4] = {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT};
+  for (int i = 0; i < 12; ++i) {
+    for (int m = 0; m < 4; ++m) {
+      EXPECT_EQ(TranslateKey({keys[i], modifiers[m], 0, 0}).Word, words[i][m])
+          << "F" << i + 1 << " form " << m;
+    }
   }
 }
 
