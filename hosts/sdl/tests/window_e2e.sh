@@ -121,8 +121,16 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     grep -q 'internet sites:' "$work/typescript" || fail "$ENDSCREEN_PRESENTATION: no credits on the terminal"
     grep -q $'\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x95\x90\xe2\x95\x90\\[' "$work/typescript" ||
       fail "$ENDSCREEN_PRESENTATION: the banner's box lines are not on the terminal as UTF-8"
-    last_move=$(grep -ao $'\e\\[[0-9;]*H' "$work/typescript" | tail -1)
-    [[ $last_move == $'\e[10;1H' ]] || fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10"
+    # After the clear, the credits' nine lines, each ended by CR LF: the cursor in column 1 of
+    # row 10.
+    awk 'BEGIN { RS = "\033\\[2J" } END { printf "%s", $0 }' "$work/typescript" >"$work/credits"
+    crlf=$(grep -c $'\r$' "$work/credits")
+    # What follows the last line: nothing but script's own closing note.
+    after=$(awk '/\r$/ { n = NR } { line[NR] = $0 } END {
+      for (i = n + 1; i <= NR; i++) if (line[i] != "" && line[i] !~ /^Script done/) print line[i] }' \
+      "$work/credits")
+    [[ $crlf == 9 && -z $after ]] ||
+      fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10 ($crlf lines, then '$after')"
     cmp -s "$work/before" "$work/after" || fail "$ENDSCREEN_PRESENTATION: the terminal's settings changed"
     no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open with the credits on the terminal"
     [[ $failures == "$failures_before" ]] && pass "$ENDSCREEN_PRESENTATION: key: status 0, credits on the terminal, standard output empty"
