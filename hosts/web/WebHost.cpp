@@ -9,11 +9,12 @@
 #include "host/Host.h"
 #include "hosts/common/Glyphs8x16.h"
 
-// The page's side. The first three may suspend the program (asyncify is told their names); the
+// The page's side. The first four may suspend the program (asyncify is told their names); the
 // page never resumes it after end_process.
 #define ENDSCREEN_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
 extern "C" {
 ENDSCREEN_IMPORT("frame_written") void JsFrameWritten();
+ENDSCREEN_IMPORT("display_shown") void JsDisplayShown();
 ENDSCREEN_IMPORT("wait_keystroke") void JsWaitKeystroke();
 ENDSCREEN_IMPORT("end_process") void JsEndProcess(uint32_t status);
 ENDSCREEN_IMPORT("text_written") void JsTextWritten();
@@ -71,7 +72,13 @@ class WebHost final : public Host {
       JsTextWritten();
     }
   }
-  void SetDisplayShown(bool shown) override { screen_.Shown = shown ? 1 : 0; }
+  void SetDisplayShown(bool shown) override {
+    const uint32_t was = screen_.Shown;
+    screen_.Shown = shown ? 1 : 0;
+    // Back to the page, so that the frame now visible is presented at a tick of its own rather
+    // than replaced by the next one first.
+    if (shown && was == 0) JsDisplayShown();
+  }
   void SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) override {
     for (uint32_t i = 0; i < count * 3u && first * 3u + i < kPaletteBytes; ++i) {
       screen_.Colours[first * 3 + i] = red_green_blue[i] & 63;
@@ -101,7 +108,7 @@ class WebHost final : public Host {
   void HookInterrupt(Hook hook) override { interrupt_hook_ = hook; }
   void* AllocateMemory(uint32_t bytes) override {
     // Blocks of the program's one size, from a fixed arena.
-    if (bytes > kHeapBlock || heap_used_ == kHeapBlocks) return nullptr;
+    if (bytes > kHeapBlock || heap_used_ == heap_blocks_) return nullptr;
     return heap_[heap_used_++];
   }
   void WriteStandardOutput(const char* text, uint32_t length) override {
@@ -126,6 +133,8 @@ class WebHost final : public Host {
   }
 
   Screen& View() { return screen_; }
+  // A smaller heap than the arena's, set before the run, as a machine with less memory has.
+  void LimitHeap(uint32_t blocks) { heap_blocks_ = blocks < kHeapBlocks ? blocks : kHeapBlocks; }
 
  private:
   void SetDefaultColours() {
@@ -147,6 +156,7 @@ class WebHost final : public Host {
   Hook interrupt_hook_{};
   alignas(16) uint8_t heap_[kHeapBlocks][kHeapBlock] = {};
   uint32_t heap_used_ = 0;
+  uint32_t heap_blocks_ = kHeapBlocks;
 };
 
 WebHost g_host;
@@ -178,6 +188,10 @@ __attribute__((export_name("endscreen_keystroke"))) void EndscreenKeystroke(uint
 __attribute__((export_name("endscreen_break"))) void EndscreenBreak() { g_host.Break(); }
 __attribute__((export_name("endscreen_interrupt"))) void EndscreenInterrupt() {
   g_host.Interrupt();
+}
+
+__attribute__((export_name("endscreen_limit_heap"))) void EndscreenLimitHeap(uint32_t blocks) {
+  g_host.LimitHeap(blocks);
 }
 
 __attribute__((export_name("endscreen_unwind_area"))) uint32_t EndscreenUnwindArea() {
