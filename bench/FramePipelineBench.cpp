@@ -28,6 +28,7 @@ class SilentHost final : public Host {
   TextCell* TextCells() override { return cells_; }
   TextPosition TextCursor() override { return {}; }
   void SetTextCursor(TextPosition) override {}
+  void TextWritten() override {}
   bool KeystrokeWaiting() override { return false; }
   KeystrokeWord TakeKeystroke() override { return 0; }
   void HookBreak(Hook) override {}

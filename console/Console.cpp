@@ -77,6 +77,7 @@ void Console::Write(const char* text) {
       registers_.BX = text_attribute_;
       bios_.Call(0x10, registers_);
     }
+    host_.TextWritten();
     return;
   }
   registers_.AX = 0x0300;
@@ -88,6 +89,7 @@ void Console::Write(const char* text) {
   registers_.BX = 0;
   registers_.DX = static_cast<uint16_t>(at.Row << 8 | at.Column);
   bios_.Call(0x10, registers_);
+  host_.TextWritten();
 }
 
 void Console::WriteCharacter(uint8_t character, TextPosition& at) {

@@ -58,10 +58,12 @@ class Host {
   virtual void DisplayFrameWritten() = 0;
   // The 80x25 text screen, row-major, written straight by the console.
   virtual TextCell* TextCells() = 0;
-  // The cursor, shared by both modes as the BIOS shares it. Setting it also tells the host that
-  // the console has finished a write it should show.
+  // The cursor, shared by both modes as the BIOS shares it.
   virtual TextPosition TextCursor() = 0;
   virtual void SetTextCursor(TextPosition position) = 0;
+  // The console has finished a write (to the text screen's cells, or drawn on the graphics
+  // screen): the moment a host that shows the text screen as it changes brings it up to date.
+  virtual void TextWritten() = 0;
 
   // Keyboard: never waits when a keystroke is waiting; TakeKeystroke may wait for one otherwise.
   virtual bool KeystrokeWaiting() = 0;

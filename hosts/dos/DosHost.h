@@ -32,6 +32,7 @@ class DosHost final : public Host {
   TextCell* TextCells() override { return text_; }
   TextPosition TextCursor() override;
   void SetTextCursor(TextPosition position) override;
+  void TextWritten() override {}  // the BIOS shows the screen as it is written
   bool KeystrokeWaiting() override;
   KeystrokeWord TakeKeystroke() override;
   void HookBreak(Hook hook) override;

@@ -85,6 +85,7 @@ class HeadlessHost final : public Host {
   TextCell* TextCells() override { return run_.Text; }
   TextPosition TextCursor() override { return run_.Cursor; }
   void SetTextCursor(TextPosition position) override;
+  void TextWritten() override {}  // the cells are the record
   bool KeystrokeWaiting() override;
   KeystrokeWord TakeKeystroke() override;
   void HookBreak(Hook hook) override;

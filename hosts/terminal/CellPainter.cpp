@@ -1,42 +1,12 @@
 #include "hosts/terminal/CellPainter.h"
 
 #include <algorithm>
-#include <charconv>
 
-#include "hosts/common/Cp437.h"
 #include "hosts/common/VgaColours.h"
 
 namespace endscreen {
 
 namespace {
-
-void AppendNumber(unsigned value, std::string& out) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
-void AppendCursorTo(int row, int column, std::string& out) {
-  out += "\x1b[";
-  AppendNumber(static_cast<unsigned>(row + 1), out);
-  out += ';';
-  AppendNumber(static_cast<unsigned>(column + 1), out);
-  out += 'H';
-}
-
-constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
-
-int NearestCubeLevel(uint8_t value) {
-  int best = 0;
-  for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevels[i] - value) < std::abs(kCubeLevels[best] - value)) best = i;
-  }
-  return best;
-}
-
-int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
-  return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
-}
 
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // ▀
 constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // ▄
@@ -65,26 +35,11 @@ void AppendCursorForward(int row, int column, unsigned skipped, std::string& out
     return;
   }
   out += "\x1b[";
-  if (skipped > 1) AppendNumber(skipped, out);
+  if (skipped > 1) AppendDecimal(skipped, out);
   out += 'C';
 }
 
 }  // namespace
-
-uint8_t Nearest256(uint8_t red, uint8_t green, uint8_t blue) {
-  const int r = NearestCubeLevel(red);
-  const int g = NearestCubeLevel(green);
-  const int b = NearestCubeLevel(blue);
-  const int cube_distance =
-      Distance(red, green, blue, kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
-  // The greys 232..255 are 8, 18, .., 238.
-  const int mean = (red + green + blue) / 3;
-  const int grey = std::clamp((mean - 3) / 10, 0, 23);
-  const int level = 8 + 10 * grey;
-  const int grey_distance = Distance(red, green, blue, level, level, level);
-  if (grey_distance < cube_distance) return static_cast<uint8_t>(232 + grey);
-  return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
-}
 
 CellLayout FitPicture(int columns, int rows) {
   CellLayout layout;
@@ -137,14 +92,14 @@ void CellPainter::SetColours(const Palette& colours) {
 void CellPainter::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
   if (depth_ == ColourDepth::TrueColour) {
     out += foreground ? "38;2;" : "48;2;";
-    AppendNumber(colour >> 16, out);
+    AppendDecimal(colour >> 16, out);
     out += ';';
-    AppendNumber(colour >> 8 & 0xFF, out);
+    AppendDecimal(colour >> 8 & 0xFF, out);
     out += ';';
-    AppendNumber(colour & 0xFF, out);
+    AppendDecimal(colour & 0xFF, out);
   } else {
     out += foreground ? "38;5;" : "48;5;";
-    AppendNumber(colour, out);
+    AppendDecimal(colour, out);
   }
 }
 
@@ -326,65 +281,6 @@ void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out
     return;
   }
   out += "\x1b[?2026l";
-}
-
-void TextPainter::Clear() {
-  for (TextCell& cell : shown_) cell = {0x20, 0x07};
-}
-
-namespace {
-
-// The VGA's colour order (blue, green, red bits) in the ANSI order (red, green, blue bits).
-constexpr uint8_t kAnsiOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void AppendAttribute(uint8_t attribute, std::string& out) {
-  out += "\x1b[0";
-  if (attribute != 0x07) {
-    const uint8_t foreground = attribute & 0x0F;
-    const uint8_t background = attribute >> 4 & 0x07;
-    out += ';';
-    AppendNumber((foreground & 8 ? 90u : 30u) + kAnsiOfVga[foreground & 7], out);
-    out += ';';
-    AppendNumber(40u + kAnsiOfVga[background], out);
-  }
-  out += 'm';
-}
-
-bool IsDefaultBlank(const TextCell& cell) {
-  return cell.Character == 0x20 && cell.Attribute == 0x07;
-}
-
-}  // namespace
-
-void TextPainter::PaintText(const TextCell* cells, TextPosition cursor, int terminal_rows,
-                            std::string& out) {
-  const int rows = std::min(kTextRows, terminal_rows);
-  for (int row = 0; row < rows; ++row) {
-    const TextCell* line = cells + row * kTextColumns;
-    TextCell* shown = shown_ + row * kTextColumns;
-    bool same = true;
-    for (int column = 0; column < kTextColumns && same; ++column) {
-      same = line[column].Character == shown[column].Character &&
-             line[column].Attribute == shown[column].Attribute;
-    }
-    if (same) continue;
-    int end = kTextColumns;
-    while (end > 0 && IsDefaultBlank(line[end - 1])) --end;
-    AppendCursorTo(row, 0, out);
-    int attribute = -1;
-    for (int column = 0; column < end; ++column) {
-      if (line[column].Attribute != attribute) {
-        attribute = line[column].Attribute;
-        AppendAttribute(static_cast<uint8_t>(attribute), out);
-      }
-      AppendCp437AsUtf8(line[column].Character, out);
-    }
-    // The rest of the line in the terminal's own colours.
-    if (attribute != 0x07) out += "\x1b[0m";
-    if (end < kTextColumns) out += "\x1b[K";
-    for (int column = 0; column < kTextColumns; ++column) shown[column] = line[column];
-  }
-  AppendCursorTo(std::min<int>(cursor.Row, std::max(rows - 1, 0)), cursor.Column, out);
 }
 
 }  // namespace endscreen

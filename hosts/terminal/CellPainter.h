@@ -1,4 +1,4 @@
-// The 320x200 frame as terminal cells, and the text screen as terminal lines.
+// The 320x200 frame as terminal cells.
 //
 // A terminal cell is about twice as tall as it is wide, so a half block gives two square pixels
 // per cell: ▀ with the top pixel as its foreground and the bottom pixel as its background, or ▄
@@ -19,18 +19,10 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "hosts/common/TextPainter.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
-
-enum class ColourDepth : uint8_t {
-  TrueColour,  // 24-bit SGR 38;2 / 48;2: what the terminal advertises with COLORTERM
-  Palette256,  // the xterm 256-colour palette's cube and greys, for every other terminal
-};
-
-// The xterm 256-colour index nearest to an 8-bit colour (among the 6x6x6 cube and the 24 greys,
-// whose values do not depend on the user's theme as the first 16 do).
-uint8_t Nearest256(uint8_t red, uint8_t green, uint8_t blue);
 
 // Where the picture lies in the terminal, in cells.
 struct CellLayout {
@@ -107,20 +99,6 @@ class CellPainter {
   uint32_t black_ = 0;
   uint32_t foreground_ = kUnknown;  // the colours the terminal has in force
   uint32_t background_ = kUnknown;
-};
-
-// The text screen on the terminal, from its top line, in the terminal's own colours: attribute 07
-// (light grey on black, what the program found at start-up) is the terminal's default colours,
-// other attributes are SGR colours. Only rows that changed since the last call are sent.
-class TextPainter {
- public:
-  // Forget what was sent: the terminal has just been cleared.
-  void Clear();
-  // Appends what brings the terminal's lines up to date with the cells, then puts the cursor there.
-  void PaintText(const TextCell* cells, TextPosition cursor, int terminal_rows, std::string& out);
-
- private:
-  TextCell shown_[kTextCells]{};
 };
 
 }  // namespace endscreen

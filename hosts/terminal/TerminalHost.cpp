@@ -295,7 +295,7 @@ void TerminalHost::DisplayFrameWritten() {
 void TerminalHost::PresentText() {
   if (!text_taken_ || mode_ != VideoMode::Text80x25) return;
   output_.clear();
-  text_painter_.PaintText(text_, cursor_, terminal_rows_, output_);
+  text_painter_.PaintText(text_, cursor_, {painter_.Layout().Columns, terminal_rows_}, output_);
   WriteTerminal(output_);
 }
 

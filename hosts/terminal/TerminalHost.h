@@ -37,6 +37,7 @@ class TerminalHost final : public Host {
   TextCell* TextCells() override { return text_; }
   TextPosition TextCursor() override { return cursor_; }
   void SetTextCursor(TextPosition position) override;
+  void TextWritten() override {}  // shown by SetTextCursor, which every write ends with
   bool KeystrokeWaiting() override;
   KeystrokeWord TakeKeystroke() override;
   void HookBreak(Hook hook) override;

@@ -98,6 +98,7 @@ class WebHost final : public Host {
     screen_.CursorColumn = position.Column;
     JsTextWritten();
   }
+  void TextWritten() override {}  // shown by SetTextCursor, which every write ends with
   bool KeystrokeWaiting() override { return !keys_.Empty(); }
   KeystrokeWord TakeKeystroke() override {
     // The page puts keystrokes in only while the program is suspended, so wait there.

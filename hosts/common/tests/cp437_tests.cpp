@@ -1,0 +1,38 @@
+// Code page 437 against the C library's own IBM437 table, for the upper half where a typo would
+// hide among the accented letters and the box lines.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
+
+#include "hosts/common/Cp437.h"
+
+namespace endscreen {
+namespace {
+
+char32_t Iconv437(iconv_t to_utf32, uint8_t byte) {
+  char in[1] = {static_cast<char>(byte)};
+  char32_t out[2] = {};
+  char* in_at = in;
+  size_t in_left = 1;
+  char* out_at = reinterpret_cast<char*>(out);
+  size_t out_left = sizeof out;
+  if (iconv(to_utf32, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) return 0;
+  return out[0];
+}
+
+TEST(Cp437, UpperHalfMatchesTheSystemsIbm437Table) {
+  iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
+  ASSERT_NE(to_utf32, reinterpret_cast<iconv_t>(-1)) << "the C library has no IBM437 converter";
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const char32_t expected = Iconv437(to_utf32, static_cast<uint8_t>(byte));
+    ASSERT_NE(expected, 0u) << "iconv gave nothing for " << byte;
+    EXPECT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(byte))),
+              static_cast<uint32_t>(expected))
+        << "byte " << std::hex << byte;
+  }
+  iconv_close(to_utf32);
+}
+
+}  // namespace
+}  // namespace endscreen
