@@ -21,14 +21,20 @@ export class Machine {
   #output = [];
   #keyGiven = false;
 
-  // A fresh run of the program from a compiled module (WebAssembly.Module) or its bytes.
-  static async start(module) {
+  // A fresh run of the program from a compiled module (WebAssembly.Module) or its bytes;
+  // heapBlocks, when given, is a smaller heap (in 64,000-byte blocks), as a machine with less
+  // memory has.
+  static async start(module, { heapBlocks } = {}) {
     const machine = new Machine();
     const compiled = module instanceof WebAssembly.Module ? module : await WebAssembly.compile(module);
     const instance = await WebAssembly.instantiate(compiled, { env: machine.#imports() });
     machine.#attach(instance);
+    if (heapBlocks !== undefined) machine.#exports.endscreen_limit_heap(heapBlocks);
     return machine;
   }
+
+  // The module's exports, for tests that look inside.
+  get exports() { return this.#exports; }
 
   #imports() {
     return {
