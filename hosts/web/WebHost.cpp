@@ -229,7 +229,7 @@ __attribute__((export_name("endscreen_draw_cell"))) void EndscreenDrawCell(uint3
                                                                            uint32_t blink_on) {
   if (row >= endscreen::kTextRows || column >= endscreen::kTextColumns) return;
   g_host.DrawCell({static_cast<uint8_t>(row), static_cast<uint8_t>(column)},
-                      {cursor_on != 0, blink_on != 0});
+                  {cursor_on != 0, blink_on != 0});
 }
 
 // The font's 16 rows for a character, for tests that draw the text screen their own way.
