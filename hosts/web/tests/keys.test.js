@@ -3,7 +3,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { translateKey } from '../page/keys.js';
+import { pathToFileURL } from 'node:url';
+
+import { required } from './support.js';
+
+// The page's modules as built, before bundling: the key table is made from the hosts' table at
+// build time.
+const { translateKey } = await import(pathToFileURL(`${required('ENDSCREEN_WEB_MODULES')}/keys.js`).href);
 
 const press = (code, key, modifiers = {}) => ({ code, key, shiftKey: false, ctrlKey: false, altKey: false, ...modifiers });
 
