@@ -30,6 +30,7 @@ let carried = 0;     // program frames owed to the next animation frame
 let textShownAt = null;
 let drawnLook = null;
 let iconSet = false;
+let idleTimer = null;
 
 // What automation (and the curious) can read: which program frame is on the canvas, when the first
 // visible one appeared, how the run ended, and how often the text screen was drawn.
@@ -170,12 +171,13 @@ function animationFrame(now) {
 // After the end the text screen stays; it is looked at again only when its cursor is next due to
 // change, so an idle credits screen costs next to nothing.
 function keepShowing() {
+  clearTimeout(idleTimer);
   if (phase !== 'ended' || machine.graphicsMode) return;
   const now = performance.now();
   present(now);
   const period = (CURSOR_BLINK_FRAMES * 1000) / TICKS_PER_SECOND;
   const due = period - ((now - textShownAt) % period);
-  setTimeout(keepShowing, due + 1);
+  idleTimer = setTimeout(keepShowing, due + 1);
 }
 
 function endingText() {
@@ -304,6 +306,7 @@ canvas.addEventListener('pointerdown', (event) => {
 });
 $('play').addEventListener('click', play);
 $('again').addEventListener('click', () => {
+  clearTimeout(idleTimer);
   phase = 'loading';
   run();
 });
