@@ -31,18 +31,19 @@ namespace {
 
 constexpr uint32_t kHeapBlock = 64000;
 constexpr uint32_t kHeapBlocks = 4;  // the program takes three: the picture and two work buffers
+
 // What the page reads, laid out for it; its offsets are exported below.
 struct Screen {
   FrameBuffer Frame;
   uint8_t Colours[kPaletteBytes];
   TextCell Text[kTextCells];
-  uint32_t Mode;
-  uint32_t Shown;
-  uint32_t CursorRow, CursorColumn;
-  uint32_t FramesWritten;
-  uint32_t Status;
-  uint8_t TextColours[16 * 3];
-  uint8_t Raster[kTextRasterWidth * kTextRasterHeight];
+  uint32_t Mode = static_cast<uint32_t>(VideoMode::Text80x25);
+  uint32_t Shown = 1;
+  uint32_t CursorRow = 0, CursorColumn = 0;
+  uint32_t FramesWritten = 0;
+  uint32_t Status = 0;
+  // The text screen as 720x400 text-colour indices, drawn on the page's request.
+  uint8_t Raster[kTextRasterWidth * kTextRasterHeight] = {};
 };
 
 class WebHost final : public Host {
@@ -142,15 +143,7 @@ class WebHost final : public Host {
     }
   }
 
-  Screen screen_ = [] {
-    Screen screen{};
-    screen.Mode = static_cast<uint32_t>(VideoMode::Text80x25);
-    screen.Shown = 1;
-    for (uint32_t c = 0; c < 16; ++c) {
-      for (uint32_t k = 0; k < 3; ++k) screen.TextColours[c * 3 + k] = kTextModeColours[c][k];
-    }
-    return screen;
-  }();
+  Screen screen_{};
   KeyBuffer keys_{};
   alignas(16) uint8_t heap_[kHeapBlocks][kHeapBlock] = {};
   uint32_t heap_used_ = 0;
@@ -213,9 +206,13 @@ ENDSCREEN_VIEW("view_cursor_row", CursorRow)
 ENDSCREEN_VIEW("view_cursor_column", CursorColumn)
 ENDSCREEN_VIEW("view_frames_written", FramesWritten)
 ENDSCREEN_VIEW("view_status", Status)
-ENDSCREEN_VIEW("view_text_colours", TextColours)
 ENDSCREEN_VIEW("view_raster", Raster)
 #undef ENDSCREEN_VIEW
+
+// The 16 text colours the raster's indices stand for: red, green, blue, 6-bit intensities.
+__attribute__((export_name("view_text_colours"))) uint32_t ViewTextColours() {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&endscreen::kTextModeColours[0][0]));
+}
 
 // The text screen drawn into the raster (720x400 text-colour indices): the whole screen, or the
 // one cell at row, column (the cursor's, when only its phase changed).
