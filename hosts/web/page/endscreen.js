@@ -73,7 +73,8 @@ function fitCanvas() {
     canvas.classList.add('smooth');
   }
 }
-addEventListener('resize', fitCanvas);
+// The space for the picture changes with the window and with the bar under it.
+new ResizeObserver(fitCanvas).observe($('stage'));
 
 function presentGraphics(now) {
   textShownAt = null;

@@ -49,6 +49,16 @@ function differingPixels(actual, expected) {
   return count;
 }
 
+// How the canvas is shown: its size in display pixels and whether its pixels stay sharp.
+const textLook = (page) => page.locator('#screen').evaluate((canvas) => {
+  const box = canvas.getBoundingClientRect();
+  return {
+    width: Math.round(box.width * devicePixelRatio),
+    height: Math.round(box.height * devicePixelRatio),
+    sharp: getComputedStyle(canvas).imageRendering === 'pixelated',
+  };
+});
+
 const ended = (page) => page.waitForFunction(() => window.endscreen.ended, null, { timeout: 30000 });
 const statusLine = (page) => page.locator('#status').textContent();
 
@@ -131,6 +141,16 @@ describe('a desktop window of 1920x1080', () => {
     assert.equal(later.whole, drawn.whole, 'no whole redraw while idle');
     assert.ok(later.cells - drawn.cells >= 3, `${later.cells - drawn.cells} cell redraws in 0.6 s`);
     assert.equal((await readCanvas(page)).width, TEXT_WIDTH);
+
+    // The credits at other window sizes: a whole number of display pixels per pixel, sharp,
+    // where that fills the box; smooth where it does not, never shrunk with sharp pixels.
+    for (const [width, height, sharp] of [[880, 760, true], [1100, 800, false], [500, 400, false], [1920, 1080, false]]) {
+      await page.setViewportSize({ width, height });
+      const look = await textLook(page);
+      assert.equal(look.sharp, sharp, `${width}x${height}: ${JSON.stringify(look)}`);
+      if (sharp) assert.equal(look.width, TEXT_WIDTH, `${width}x${height}`);
+      assert.ok(Math.abs(look.width / look.height - 4 / 3) < 0.01, `${width}x${height}: 4:3`);
+    }
     assert.deepEqual(browser.problems, []);
   });
 
@@ -206,12 +226,9 @@ describe('a phone of 375x667 with a touch screen', () => {
     await ended(page);
     assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 0);
     // At 375 CSS pixels and twice as many display pixels the text screen is drawn one display
-    // pixel per pixel, sharp, or smoothly; never shrunk with sharp pixels.
-    const look = await page.locator('#screen').evaluate((canvas) => ({
-      width: canvas.getBoundingClientRect().width * devicePixelRatio,
-      smooth: getComputedStyle(canvas).imageRendering === 'auto',
-    }));
-    assert.ok(look.smooth || look.width >= TEXT_WIDTH - 0.5, `${look.width} display pixels, smooth ${look.smooth}`);
+    // pixel per pixel, sharp.
+    const look = await textLook(page);
+    assert.deepEqual([look.sharp, look.width], [true, TEXT_WIDTH], JSON.stringify(look));
     await checkLayout(page, viewport);
     assert.deepEqual(browser.problems, []);
   });
