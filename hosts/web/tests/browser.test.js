@@ -146,6 +146,8 @@ describe('a desktop window of 1920x1080', () => {
     // where that fills the box; smooth where it does not, never shrunk with sharp pixels.
     for (const [width, height, sharp] of [[880, 760, true], [1100, 800, false], [500, 400, false], [1920, 1080, false]]) {
       await page.setViewportSize({ width, height });
+      // The page fits the canvas when it sees the new size, before the next frame is painted.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const look = await textLook(page);
       assert.equal(look.sharp, sharp, `${width}x${height}: ${JSON.stringify(look)}`);
       if (sharp) assert.equal(look.width, TEXT_WIDTH, `${width}x${height}`);
