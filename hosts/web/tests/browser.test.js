@@ -74,7 +74,7 @@ async function checkLayout(page, viewport) {
 describe('a desktop window of 1920x1080', () => {
   const viewport = { width: 1920, height: 1080 };
   let browser;
-  before(async () => { browser = await pageIn({ viewport }); });
+  before(async () => { browser = await pageIn({ viewport, permissions: ['clipboard-read', 'clipboard-write'] }); });
   after(async () => { await browser?.close(); });
 
   test('the page plays the picture from its first frame, ends on a key and keeps the credits', async () => {
@@ -132,7 +132,9 @@ describe('a desktop window of 1920x1080', () => {
     const links = await page.locator('#credits a').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
     assert.equal(links.length, 3);
     assert.ok(links.every((href) => /^(http|ftp):\/\//.test(href)), links.join(' '));
-    assert.equal(await page.isVisible('#copy'), true);
+    await page.click('#copy');
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('copied'));
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), lines.join('\n'));
 
     // Idle: as the cursor blinks only its cell is drawn again.
     const drawn = await page.evaluate(() => ({ ...window.endscreen.textDrawn }));
@@ -241,18 +243,26 @@ describe('a window that prefers reduced motion', () => {
   before(async () => { browser = await pageIn({ reducedMotion: 'reduce' }); });
   after(async () => { await browser?.close(); });
 
-  test('the first frame stands still until play, then the run goes on', async () => {
+  test('the first frame stands still until play, a key or a tap, then the run goes on', async () => {
     const { page } = browser;
     const expected = headlessRun(['--key', '500:1C0D']);
-    await page.goto(server.url);
-    await page.waitForSelector('#play', { state: 'visible' });
-    await page.waitForTimeout(300);
-    const still = await readCanvas(page);
-    assert.equal(still.frame, 1, 'the first frame, held');
-    assert.equal(differingPixels(still.pixels, expectedPixels(expected.frames[0], pictureColours())), 0);
-    await page.click('#play');
-    await page.waitForFunction(() => window.endscreen.framesShown >= 10, null, { timeout: 30000 });
-    assert.equal(await page.isVisible('#play'), false);
+    const starts = {
+      play: () => page.click('#play'),
+      key: () => page.keyboard.press('KeyA'),
+      tap: () => page.click('#screen'),
+    };
+    for (const [how, start] of Object.entries(starts)) {
+      await page.goto(server.url);
+      await page.waitForSelector('#play', { state: 'visible' });
+      await page.waitForTimeout(300);
+      const still = await readCanvas(page);
+      assert.equal(still.frame, 1, `${how}: the first frame, held`);
+      assert.equal(differingPixels(still.pixels, expectedPixels(expected.frames[0], pictureColours())), 0, how);
+      await start();
+      await page.waitForFunction(() => window.endscreen.framesShown >= 10, null, { timeout: 30000 });
+      assert.equal(await page.isVisible('#play'), false, how);
+      assert.equal(await page.evaluate(() => window.endscreen.ended), false, `${how} only starts the run`);
+    }
     await page.keyboard.press('Escape');
     await ended(page);
     assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 0);
