@@ -39,7 +39,7 @@ window.endscreen = status;
 function resetStatus() {
   Object.assign(status, {
     framesShown: 0, firstFrameMs: status.firstFrameMs ?? null, presented: [], ended: false,
-    exitStatus: null, framesWritten: 0, textScreen: false, textDrawn: { whole: 0, cells: 0 },
+    exitStatus: null, framesWritten: 0, textScreen: false, textDrawn: { whole: 0, cells: 0 }, creditLines: [],
   });
 }
 
