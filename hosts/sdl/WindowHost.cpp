@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "driver/Program.h"
@@ -508,7 +509,10 @@ void WindowHost::HookInterrupt(Hook hook) { interrupt_hook_ = hook; }
 
 // ---- The process ---------------------------------------------------------------------------
 
-void* WindowHost::AllocateMemory(uint32_t bytes) { return std::malloc(bytes); }
+void* WindowHost::AllocateMemory(uint32_t bytes) {
+  memory_.emplace_back(new (std::nothrow) uint8_t[bytes]);
+  return memory_.back().get();
+}
 
 void WindowHost::WriteStandardOutput(const char* text, uint32_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -568,6 +572,7 @@ void WindowHost::EndProcess(uint8_t status) {
   }
   RestoreSignalHandlers();
   std::fflush(stdout);
+  memory_.clear();  // exit runs no destructors of the frames the program is still in
   std::exit(status);
 }
 

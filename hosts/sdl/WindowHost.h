@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "host/Host.h"
 #include "hosts/sdl/Presentation.h"
@@ -115,8 +117,9 @@ class WindowHost final : public Host {
   Hook interrupt_hook_{};
   bool break_waiting_ = false;
 
-  int terminal_ = -1;                    // the controlling terminal, once text mode is on it
-  TextCell terminal_cells_[kTextCells];  // what the terminal shows now
+  int terminal_ = -1;  // the controlling terminal, once text mode is on it
+  std::vector<std::unique_ptr<uint8_t[]>> memory_;  // the program's heap, until the process ends
+  TextCell terminal_cells_[kTextCells];             // what the terminal shows now
   TextPosition terminal_cursor_{};
 };
 
