@@ -5,7 +5,7 @@
 
 #include "bios/PcBios.h"
 #include "console/Console.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/HeadlessRecord.h"
 #include "runtime/Runtime.h"
 
 namespace endscreen {
@@ -23,9 +23,11 @@ class ConsoleTest : public ::testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
-  HeadlessHost host_{[] {
+  HeadlessRecord record_;
+  HeadlessHost host_{[this] {
     HeadlessSetup setup;
     setup.StartAttribute = 0x9F;
+    setup.Observer = &record_;
     return setup;
   }()};
   PcBios bios_{host_};
@@ -63,7 +65,7 @@ TEST_F(ConsoleTest, ScanCodeOfAnExtendedKeyIsGivenWithoutReadingTheKeyboard) {
   EXPECT_EQ(console_.TakeKeyCode(), 0);
   EXPECT_EQ(console_.TakeKeyCode(), 0x4B);
   EXPECT_EQ(console_.TakeKeyCode(), 0x0D);
-  EXPECT_EQ(std::count(host_.Record().Calls.begin(), host_.Record().Calls.end(), "take 4B00"), 1);
+  EXPECT_EQ(std::count(record_.Calls.begin(), record_.Calls.end(), "take 4B00"), 1);
 }
 
 TEST_F(ConsoleTest, RecordsTheStartUpAttributeWithoutTheBlinkBit) {

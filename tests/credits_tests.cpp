@@ -10,7 +10,7 @@ namespace {
 using namespace testing_runs;
 
 TEST(Credits, NineLinesFromTheTopWithTheCursorInColumn1OfRow10) {
-  const HeadlessRun run = RunWith({Key(2, 0x1C0D)}, false, 600000, 0x9E);
+  const RecordedRun run = RunWith({Key(2, 0x1C0D)}, false, 600000, 0x9E);
   ASSERT_EQ(run.Status, 0);
   const std::string expected[9] = {
       "\xC4\xC4\xC4\xCD\xCD[code/gfx '97 by KELVRA]\xCD\xCD\xC4\xC4\xC4",

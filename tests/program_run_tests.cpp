@@ -17,7 +17,7 @@ using namespace testing_runs;
 using Calls = std::vector<std::string>;
 
 TEST(ProgramRun, GoesThroughStartUpSetUpLoopFlushClosingRunAndCreditsInOrder) {
-  const HeadlessRun run = RunWith({Key(3, 0x1C0D)});
+  const RecordedRun run = RunWith({Key(3, 0x1C0D)});
   const Calls expected = {"hook-interrupt on", "hook-break on",
                           "memory 64000",  // runtime, console, picture copy
                           "mode 13",           "memory 64000",
@@ -47,7 +47,7 @@ TEST(ProgramRun, GoesThroughStartUpSetUpLoopFlushClosingRunAndCreditsInOrder) {
 }
 
 TEST(ProgramRun, TheFirstVisibleFrameIsCompleteAndInTheStoredColours) {
-  const HeadlessRun run = RunWith({Key(2, 0x1C0D)}, /*telling_picture=*/false);
+  const RecordedRun run = RunWith({Key(2, 0x1C0D)}, /*telling_picture=*/false);
   ASSERT_TRUE(run.FirstVisibleFrame.has_value());
   EXPECT_EQ(*run.FirstVisibleFrame, run.Frames[0]);
   const Palette& stored = StoredPalette;
@@ -59,7 +59,7 @@ class KeyTimes : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(KeyTimes, EveryFrameMatchesTheModel) {
   const uint32_t key_after = GetParam();
-  const HeadlessRun run = RunWith({Key(key_after, 0x3920)});
+  const RecordedRun run = RunWith({Key(key_after, 0x3920)});
   // The key test follows the frame, so at least two frames come before the closing run.
   const int before_closing = static_cast<int>(std::max<uint32_t>(key_after, 2));
   const auto expected = model::RunFrames(testing_pictures::TellingPicture(), before_closing);
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramRun, KeyTimes, ::testing::Values(0u, 1u, 2u, 3u,
 
 TEST(ProgramRun, FlushTakesEveryKeyTypedAndLeavesLaterOnesQueued) {
   // An extended key is two codes; keys typed in the closing run and later are never read.
-  const HeadlessRun run =
+  const RecordedRun run =
       RunWith({Key(0, 0x011B), Key(2, 0x4800), Key(2, 0x1E61), Key(7, 0x3062), Key(22, 0x1C0D)});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Frames.size(), 2u + 20u);
@@ -85,13 +85,13 @@ TEST(ProgramRun, FlushTakesEveryKeyTypedAndLeavesLaterOnesQueued) {
 }
 
 TEST(ProgramRun, KeyTypedBeforeTheStartStillShowsTwoFrames) {
-  const HeadlessRun run = RunWith({Key(0, 0x1C0D)});
+  const RecordedRun run = RunWith({Key(0, 0x1C0D)});
   EXPECT_EQ(run.Frames.size(), 22u);
   EXPECT_EQ(run.Status, 0);
 }
 
 // The "^C" that the BIOS draws at the top-left of the graphics screen, in the attribute's colour.
-void ExpectCaretCAtTopLeft(const HeadlessRun& run, uint8_t colour) {
+void ExpectCaretCAtTopLeft(const RecordedRun& run, uint8_t colour) {
   const std::vector<uint8_t>& last = run.Frames.back();
   for (int y = 0; y < kFrameRows; ++y) {
     for (int x = 0; x < kFrameColumns; ++x) {
@@ -108,7 +108,7 @@ void ExpectCaretCAtTopLeft(const HeadlessRun& run, uint8_t colour) {
 }
 
 TEST(CtrlBreak, InTheDisplayLoopEndsWithCaretCOnTheGraphicsScreen) {
-  const HeadlessRun run = RunWith({Break(5), Key(5, 0x1E61), Key(9, 0x1C0D)}, true, 600000, 0x8E);
+  const RecordedRun run = RunWith({Break(5), Key(5, 0x1E61), Key(9, 0x1C0D)}, true, 600000, 0x8E);
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Frames.size(), 5u) << "no closing frames";
   EXPECT_EQ(run.Mode, VideoMode::Graphics320x200);
@@ -121,7 +121,7 @@ TEST(CtrlBreak, InTheDisplayLoopEndsWithCaretCOnTheGraphicsScreen) {
 }
 
 TEST(CtrlBreak, BeforeTheStartActsAtTheFlushAfterTwoFrames) {
-  const HeadlessRun run = RunWith({Break(0)});
+  const RecordedRun run = RunWith({Break(0)});
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Frames.size(), 2u);
   ExpectCaretCAtTopLeft(run, 0x07);
@@ -130,7 +130,7 @@ TEST(CtrlBreak, BeforeTheStartActsAtTheFlushAfterTwoFrames) {
 class BreakInClosingRun : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(BreakInClosingRun, ShowsAllTwentyFramesThenTheBannerThenCaretC) {
-  const HeadlessRun run = RunWith({Key(10, 0x1C0D), Break(GetParam())});
+  const RecordedRun run = RunWith({Key(10, 0x1C0D), Break(GetParam())});
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Frames.size(), 30u);
   EXPECT_EQ(TextRow(run, 0),
@@ -146,7 +146,7 @@ TEST_P(BreakInClosingRun, ShowsAllTwentyFramesThenTheBannerThenCaretC) {
 INSTANTIATE_TEST_SUITE_P(CtrlBreak, BreakInClosingRun, ::testing::Values(11u, 20u, 29u, 30u));
 
 TEST(OperatingSystemInterrupt, EndsTheRunWithStatus255AndNoReport) {
-  const HeadlessRun run = RunWith({Interrupt(7), Key(40, 0x1C0D)});
+  const RecordedRun run = RunWith({Interrupt(7), Key(40, 0x1C0D)});
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Frames.size(), 7u);
   EXPECT_EQ(run.StandardOutput, "");
@@ -157,7 +157,7 @@ TEST(OperatingSystemInterrupt, EndsTheRunWithStatus255AndNoReport) {
 }
 
 TEST(OperatingSystemInterrupt, InTheClosingRunStopsItThere) {
-  const HeadlessRun run = RunWith({Key(3, 0x1C0D), Interrupt(12)});
+  const RecordedRun run = RunWith({Key(3, 0x1C0D), Interrupt(12)});
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Frames.size(), 12u);
   EXPECT_EQ(CountCalls(run, "mode 03"), 0);
@@ -178,7 +178,7 @@ class HeapShortages : public ::testing::TestWithParam<HeapShortage> {};
 
 TEST_P(HeapShortages, EndWithStatus203AndAReport) {
   const HeapShortage& h = GetParam();
-  const HeadlessRun run = RunWith({}, true, h.heap_bytes);
+  const RecordedRun run = RunWith({}, true, h.heap_bytes);
   EXPECT_EQ(run.Status, 203);
   // The report names where the request was made, as a segment and an offset in hexadecimal.
   EXPECT_TRUE(
@@ -212,7 +212,7 @@ TEST(Runtime, EachRequestIsReportedAtItsOwnLocation) {
 }
 
 TEST(Runtime, ThreeBlocksAreEnough) {
-  const HeadlessRun run = RunWith({Key(2, 0x1C0D)}, true, 192000);
+  const RecordedRun run = RunWith({Key(2, 0x1C0D)}, true, 192000);
   EXPECT_EQ(run.Status, 0);
   // Every request for memory, of any size, and all of them before the first frame.
   const auto first_frame = std::find(run.Calls.begin(), run.Calls.end(), "frame 1");

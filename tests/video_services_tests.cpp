@@ -3,7 +3,7 @@
 
 #include "bios/PcBios.h"
 #include "hosts/common/VgaColours.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/HeadlessRecord.h"
 #include "video/VideoServices.h"
 
 namespace endscreen {
@@ -15,9 +15,14 @@ class VideoServicesTest : public ::testing::Test {
     video_.InitVideoServices();
     for (int i = 0; i < kPaletteBytes; ++i) table_[i] = static_cast<uint8_t>((i * 5 + 1) % 64);
   }
-  const std::vector<std::string>& Calls() { return host_.Record().Calls; }
+  const std::vector<std::string>& Calls() { return record_.Calls; }
 
-  HeadlessHost host_{HeadlessSetup{}};
+  HeadlessRecord record_;
+  HeadlessHost host_{[this] {
+    HeadlessSetup setup;
+    setup.Observer = &record_;
+    return setup;
+  }()};
   PcBios bios_{host_};
   VideoServices video_{bios_};
   uint8_t table_[kPaletteBytes]{};

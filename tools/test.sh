@@ -14,6 +14,20 @@ cmake -S "$root" -B "$root/build" -G Ninja -DENDSCREEN_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+# The Debian package, installed with apt, run from PATH and removed: only on CI's throwaway machine.
+if [[ ${CI:-} == true ]]; then
+  rm -rf "$root/build/deb"
+  (cd "$root/build" && cpack -G DEB -B "$root/build/deb")
+  bash "$root/packaging/tests/apt_install_test.sh" "$root"/build/deb/endscreen_*.deb
+fi
+
+# The default generator (Make) from nothing: the core, the headless runner and the DOS program,
+# whose objects are built from the generated artwork in another folder's rules.
+rm -rf "$root/build-make"
+cmake -S "$root" -B "$root/build-make" -G "Unix Makefiles" -DENDSCREEN_WERROR=ON \
+  -DENDSCREEN_TESTS=OFF -DENDSCREEN_BENCH=OFF -DENDSCREEN_HOSTS=dos
+cmake --build "$root/build-make" -j "$jobs"
+
 # The decoder takes whatever bytes a terminal sends: 30 seconds of generated input, alongside the
 # sanitizer build.
 fuzz_log=$(mktemp)

@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
-#include "hosts/common/Glyphs8x16.h"
+#include "hosts/common/TextRaster.h"
 #include "hosts/common/VgaColours.h"
 
 namespace endscreen {
@@ -45,33 +46,25 @@ IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputS
 }
 
 IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {
-  const int cell_columns = cell_width == 8 ? 8 : 9;
-  constexpr int kCellHeight = 16;
-  const int width = kTextColumns * cell_columns;
-  IndexedImage image{width,
-                     kTextRows * kCellHeight,
-                     std::vector<uint8_t>(static_cast<size_t>(width) * kTextRows * kCellHeight),
-                     {}};
+  // Drawn as the VGA draws it, with no cursor and blinking characters in their visible phase.
+  std::vector<uint8_t> raster(static_cast<size_t>(kTextRasterWidth) * kTextRasterHeight);
+  TextScreenLook look;
+  look.CursorShown = false;
+  DrawTextScreen(cells, look, raster.data());
+  IndexedImage image{kTextRasterWidth, kTextRasterHeight, std::move(raster), {}};
   for (const auto& colour : TextModeColours()) {
     image.Colours.push_back({DacTo8Bit(colour[0]), DacTo8Bit(colour[1]), DacTo8Bit(colour[2])});
   }
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = cells[row * kTextColumns + column];
-      const uint8_t foreground = cell.Attribute & 0x0F;
-      const uint8_t background = (cell.Attribute >> 4) & 0x07;
-      const uint8_t* glyph = Glyph8x16(cell.Character);
-      const bool ninth = ExtendsToNinthColumn(cell.Character);
-      for (int line = 0; line < kCellHeight; ++line) {
-        uint8_t* out = &image.Pixels[static_cast<size_t>(row * kCellHeight + line) * width +
-                                     column * cell_columns];
-        for (int bit = 0; bit < 8; ++bit) {
-          out[bit] = (glyph[line] & (0x80 >> bit)) != 0 ? foreground : background;
-        }
-        if (cell_columns == 9) out[8] = ninth && (glyph[line] & 1) != 0 ? foreground : background;
-      }
-    }
+  if (cell_width != 8) return image;
+  // Each cell's ninth column left out, in place: every row keeps the glyphs' eight columns.
+  const int width = kTextColumns * 8;
+  for (int y = 0; y < kTextRasterHeight; ++y) {
+    const uint8_t* in = &image.Pixels[static_cast<size_t>(y) * kTextRasterWidth];
+    uint8_t* out = &image.Pixels[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) out[x] = in[x / 8 * kTextCellWidth + x % 8];
   }
+  image.Width = width;
+  image.Pixels.resize(static_cast<size_t>(width) * kTextRasterHeight);
   return image;
 }
 
@@ -85,38 +78,79 @@ int RunLengthCs(size_t shown_frames) {
   return static_cast<int>((shown_frames * 100 * 2 + kDisplayHz) / (2 * kDisplayHz));
 }
 
+bool GifClock::Takes(size_t shown) {
+  if (tick_cs_ < 2) return false;
+  // Tick k is at k * tick_cs centiseconds; the display is then showing frame
+  // floor(k * tick_cs * 70 / 100). Frames come in order, so the ticks before this frame are past.
+  bool taken = false;
+  const size_t tick = static_cast<size_t>(tick_cs_);
+  while (next_tick_ * tick * kDisplayHz < (shown + 1) * 100) {
+    if (!taken && next_tick_ * tick * kDisplayHz >= shown * 100) {
+      open_.push_back({shown, next_tick_ * tick});
+      ++ticks_;
+      taken = true;
+    }
+    ++next_tick_;
+  }
+  // Only the last tick can be dropped at the end, so every delay but the last one's is known
+  // once two ticks follow it.
+  if (open_.size() > 2) Settle(open_.size() - 2);
+  return taken;
+}
+
+void GifClock::Settle(size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    settled_.push_back({open_[i].Shown, static_cast<int>(open_[i + 1].StartCs - open_[i].StartCs)});
+  }
+  open_.erase(open_.begin(), open_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void GifClock::Finish(size_t shown_frames) {
+  if (open_.empty()) return;
+  const size_t total_cs = static_cast<size_t>(std::max(RunLengthCs(shown_frames), 2));
+  // A tick after the run's length rounded to whole centiseconds is not kept; and the last tick
+  // gives way when fewer than 2 centiseconds would be left for it.
+  if (open_.back().StartCs >= total_cs && ticks_ > 1) {
+    open_.pop_back();
+    --ticks_;
+  }
+  if (ticks_ > 1 && !open_.empty() && total_cs - open_.back().StartCs < 2) {
+    open_.pop_back();
+    --ticks_;
+  }
+  if (open_.empty()) return;
+  Settle(open_.size() - 1);
+  settled_.push_back({open_[0].Shown, static_cast<int>(total_cs - open_[0].StartCs)});
+  open_.clear();
+}
+
+bool GifClock::NextSettled(GifTiming& timing) {
+  if (handed_out_ == settled_.size()) {
+    settled_.clear();
+    handed_out_ = 0;
+    return false;
+  }
+  timing = settled_[handed_out_++];
+  return true;
+}
+
 std::vector<GifTiming> ChooseGifFrames(size_t shown_frames, int tick_cs) {
   std::vector<GifTiming> timings;
-  if (shown_frames == 0 || tick_cs < 2) return timings;
-  const int total_cs = std::max(RunLengthCs(shown_frames), 2);
-  // Tick k is at k * tick_cs centiseconds; the display is then showing frame
-  // floor(k * tick_cs * 70 / 100), and the run lasts shown_frames * 100 / 70 centiseconds.
-  std::vector<int> start_cs;
-  for (size_t k = 0;; ++k) {
-    const size_t at_cs = k * static_cast<size_t>(tick_cs);
-    if (at_cs * kDisplayHz >= shown_frames * 100 || static_cast<int>(at_cs) >= total_cs) break;
-    const size_t shown = at_cs * kDisplayHz / 100;
-    if (!timings.empty() && timings.back().Shown == shown) continue;
-    timings.push_back({shown, 0});
-    start_cs.push_back(static_cast<int>(at_cs));
+  GifClock clock(tick_cs);
+  GifTiming timing;
+  for (size_t shown = 0; shown < shown_frames; ++shown) {
+    clock.Takes(shown);
+    while (clock.NextSettled(timing)) timings.push_back(timing);
   }
-  if (timings.size() > 1 && total_cs - start_cs.back() < 2) {
-    timings.pop_back();
-    start_cs.pop_back();
-  }
-  for (size_t i = 0; i < timings.size(); ++i) {
-    const int end_cs = i + 1 < timings.size() ? start_cs[i + 1] : total_cs;
-    timings[i].DelayCs = end_cs - start_cs[i];
-  }
+  clock.Finish(shown_frames);
+  while (clock.NextSettled(timing)) timings.push_back(timing);
   return timings;
 }
 
-bool ParseFrameList(const char* list, size_t shown_frames, std::vector<size_t>& numbers) {
-  numbers.clear();
-  if (std::strcmp(list, "all") == 0) {
-    for (size_t n = 1; n <= shown_frames; ++n) numbers.push_back(n);
-    return true;
-  }
+bool FrameList::Parse(const char* list) {
+  ranges_.clear();
+  all_ = std::strcmp(list, "all") == 0;
+  if (all_) return true;
   const char* at = list;
   auto number = [&at](size_t& value) {
     if (*at < '0' || *at > '9') return false;
@@ -134,13 +168,39 @@ bool ParseFrameList(const char* list, size_t shown_frames, std::vector<size_t>& 
       ++at;
       if (!number(last)) return false;
     }
-    if (first < 1 || last < first || last > shown_frames) return false;
-    for (size_t n = first; n <= last; ++n) numbers.push_back(n);
+    if (first < 1 || last < first) return false;
+    ranges_.emplace_back(first, last);
     if (*at == '\0') break;
     if (*at++ != ',') return false;
   }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::sort(ranges_.begin(), ranges_.end());
+  std::vector<std::pair<size_t, size_t>> merged;
+  for (const auto& range : ranges_) {
+    if (!merged.empty() && range.first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, range.second);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  ranges_ = std::move(merged);
+  return true;
+}
+
+bool FrameList::Contains(size_t number) const {
+  if (all_) return number >= 1;
+  const auto after = std::upper_bound(
+      ranges_.begin(), ranges_.end(), number,
+      [](size_t n, const std::pair<size_t, size_t>& range) { return n < range.first; });
+  return after != ranges_.begin() && number <= std::prev(after)->second;
+}
+
+bool ParseFrameList(const char* list, size_t shown_frames, std::vector<size_t>& numbers) {
+  numbers.clear();
+  FrameList frames;
+  if (!frames.Parse(list) || frames.Last() > shown_frames) return false;
+  for (size_t n = 1; n <= shown_frames; ++n) {
+    if (frames.Contains(n)) numbers.push_back(n);
+  }
   return true;
 }
 

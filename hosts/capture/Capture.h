@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/Host.h"
@@ -74,6 +75,35 @@ inline constexpr int kDisplayHz = 70;
 // The length, in centiseconds rounded to the nearest, of shown_frames frames at 70 Hz.
 int RunLengthCs(size_t shown_frames);
 
+// The GIF's clock as the frames are shown, one at a time, so that a run of any length is
+// animated in the same memory. Feed every shown frame to Takes in turn; the GIF frames whose
+// delays are settled come out of NextSettled in order (all but the last two while the run goes,
+// the rest after Finish). The result is the same as ChooseGifFrames gives for the whole run.
+class GifClock {
+ public:
+  explicit GifClock(int tick_cs) : tick_cs_(tick_cs) {}
+  // Frame shown (counted from 0) is on the display: true when a tick falls on it, which makes it
+  // a GIF frame.
+  bool Takes(size_t shown);
+  // The run showed shown_frames in all: settles the delays of the frames still open.
+  void Finish(size_t shown_frames);
+  bool NextSettled(GifTiming& timing);
+
+ private:
+  struct Tick {
+    size_t Shown;
+    size_t StartCs;
+  };
+  void Settle(size_t count);
+
+  int tick_cs_;
+  size_t next_tick_ = 0;
+  size_t ticks_ = 0;                // ticks taken so far, settled or not
+  std::vector<Tick> open_;          // at most three: only the last can still be dropped
+  std::vector<GifTiming> settled_;  // settled, not yet handed out
+  size_t handed_out_ = 0;
+};
+
 // The GIF's frames for shown_frames frames shown at 70 Hz. A GIF clock ticks every tick_cs
 // centiseconds (2 or more: browsers play shorter delays as 10); at each tick the GIF shows the
 // frame the display was showing at that moment, so frames that fall between ticks are dropped
@@ -82,8 +112,23 @@ int RunLengthCs(size_t shown_frames);
 // would be left for it.
 std::vector<GifTiming> ChooseGifFrames(size_t shown_frames, int tick_cs);
 
-// The shown frames named by a list such as "1,5,70-80", counted from 1, or "all"; false if the
-// list is malformed or names a frame outside 1..shown_frames. The result is sorted, each once.
+// The shown frames named by a list such as "1,5,70-80", counted from 1, or "all".
+class FrameList {
+ public:
+  // False if the list is malformed: empty parts, a frame 0, a range that runs backwards.
+  bool Parse(const char* list);
+  bool All() const { return all_; }
+  // The highest frame named; 0 for all.
+  size_t Last() const { return ranges_.empty() ? 0 : ranges_.back().second; }
+  bool Contains(size_t number) const;
+
+ private:
+  bool all_ = false;
+  std::vector<std::pair<size_t, size_t>> ranges_;  // sorted, not overlapping
+};
+
+// The frames of a list as numbers; false if the list is malformed or names a frame outside
+// 1..shown_frames. The result is sorted, each once.
 bool ParseFrameList(const char* list, size_t shown_frames, std::vector<size_t>& numbers);
 
 }  // namespace endscreen

@@ -46,14 +46,26 @@ std::vector<Rgb> RgbOf(const IndexedImage& image) {
 
 GifWriter::~GifWriter() {
   if (gif_ != nullptr) {
+    file_.Abandon();
     int ignored = 0;
     EGifCloseFile(gif_, &ignored);
   }
 }
 
+int GifWriter::WriteBytes(GifFileType* gif, const unsigned char* bytes, int length) {
+  CheckedFile& file = static_cast<GifWriter*>(gif->UserData)->file_;
+  return file.Write(bytes, static_cast<size_t>(length)) ? length : 0;
+}
+
 bool GifWriter::Fail(const std::string& what, int gif_error) {
-  error_ = what + " " + path_;
-  if (gif_error != 0) error_ += ": " + std::string(GifErrorString(gif_error));
+  // A failed write has its own reason, from the file; giflib only knows that it failed.
+  if (!file_.Error().empty()) {
+    error_ = file_.Error();
+  } else {
+    error_ = what + " " + path_;
+    if (gif_error != 0) error_ += ": " + std::string(GifErrorString(gif_error));
+  }
+  file_.Abandon();
   return false;
 }
 
@@ -61,18 +73,13 @@ bool GifWriter::Open(const std::string& path, int width, int height) {
   path_ = path;
   width_ = width;
   height_ = height;
-  // Opened here rather than by giflib, which would make the file readable by its owner alone.
-  const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (handle < 0) {
-    error_ = "cannot write " + path + ": " + std::strerror(errno);
+  if (!file_.Open(path)) {
+    error_ = file_.Error();
     return false;
   }
   int gif_error = 0;
-  gif_ = EGifOpenFileHandle(handle, &gif_error);
-  if (gif_ == nullptr) {
-    close(handle);
-    return Fail("cannot write", gif_error);
-  }
+  gif_ = EGifOpen(this, &GifWriter::WriteBytes, &gif_error);
+  if (gif_ == nullptr) return Fail("cannot write", gif_error);
   EGifSetGifVersion(gif_, true);
   return true;
 }
@@ -209,24 +216,41 @@ bool GifWriter::Close() {
   const int status = EGifCloseFile(gif_, &gif_error);
   gif_ = nullptr;
   if (status != GIF_OK) return Fail("cannot finish", gif_error);
+  if (!file_.Commit()) {
+    error_ = file_.Error();
+    return false;
+  }
   return true;
 }
 
 namespace {
 
+void WritePngBytes(png_structp png, png_bytep bytes, png_size_t length) {
+  if (!static_cast<CheckedFile*>(png_get_io_ptr(png))->Write(bytes, length)) {
+    png_error(png, "write failed");
+  }
+}
+
+void FlushPng(png_structp) {}
+
+// libpng reports its own faults through this rather than on standard error: the caller says
+// what failed in one line.
+void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietPngWarning(png_structp, png_const_charp) {}
+
 // The part of writing a PNG that libpng may leave by longjmp: it holds no C++ object, so
 // nothing is skipped over when it does.
-bool EncodePng(FILE* file, const IndexedImage& image, png_color* palette, int colours,
+bool EncodePng(CheckedFile* file, const IndexedImage& image, png_color* palette, int colours,
                png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    // libpng has reported what went wrong on standard error.
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, WritePngBytes, FlushPng);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width),
                static_cast<png_uint_32>(image.Height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -240,7 +264,7 @@ bool EncodePng(FILE* file, const IndexedImage& image, png_color* palette, int co
 
 }  // namespace
 
-bool WritePng(const std::string& path, const IndexedImage& image, std::string& error) {
+bool WritePng(CheckedFile& file, const IndexedImage& image, std::string& error) {
   std::vector<png_color> palette(image.Colours.size());
   for (size_t i = 0; i < palette.size(); ++i) {
     palette[i] = {image.Colours[i].Red, image.Colours[i].Green, image.Colours[i].Blue};
@@ -250,18 +274,27 @@ bool WritePng(const std::string& path, const IndexedImage& image, std::string& e
     // libpng takes the rows as writable, but only reads them.
     rows[y] = const_cast<png_bytep>(&image.Pixels[static_cast<size_t>(y) * image.Width]);
   }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write " + path;
+  const bool encoded =
+      EncodePng(&file, image, palette.data(), static_cast<int>(palette.size()), rows.data());
+  if (!encoded) {
+    error = file.Error().empty() ? "cannot encode PNG " + file.Path() : file.Error();
+    file.Abandon();
     return false;
   }
-  const bool encoded =
-      EncodePng(file, image, palette.data(), static_cast<int>(palette.size()), rows.data());
-  if (std::fclose(file) != 0 || !encoded) {
-    error = "cannot write PNG " + path;
+  if (!file.Commit()) {
+    error = file.Error();
     return false;
   }
   return true;
+}
+
+bool WritePng(const std::string& path, const IndexedImage& image, std::string& error) {
+  CheckedFile file;
+  if (!file.Open(path)) {
+    error = file.Error();
+    return false;
+  }
+  return WritePng(file, image, error);
 }
 
 }  // namespace endscreen

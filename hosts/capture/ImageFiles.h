@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "hosts/capture/Capture.h"
+#include "hosts/headless/CheckedFile.h"
 
 struct GifFileType;
 
 namespace endscreen {
 
-// An animated GIF that loops for ever, written a frame at a time. Every frame must have the
+// An animated GIF that loops for ever, written a frame at a time through a CheckedFile: it takes
+// its name only when Close succeeds. Every frame must have the
 // size given to Open. A frame draws only the rectangle that changed since the frame before,
 // with unchanged pixels transparent where the frame leaves a colour index free, and a frame
 // that looks the same as the one before it lengthens that one's delay instead of being written.
@@ -23,8 +25,10 @@ class GifWriter {
 
   bool Open(const std::string& path, int width, int height);
   bool Add(const IndexedImage& image, int delay_cs);
-  // Writes the last frame and closes the file.
+  // Writes the last frame and closes the file, which then takes its name.
   bool Close();
+  // Leaves the file unfinished and removes it.
+  void Abandon() { file_.Abandon(); }
   // Why the last call failed.
   const std::string& Error() const { return error_; }
   // How many frames the file holds so far, counting the one held back.
@@ -34,7 +38,10 @@ class GifWriter {
   bool WritePending();
   bool Fail(const std::string& what, int gif_error);
 
+  static int WriteBytes(GifFileType* gif, const unsigned char* bytes, int length);
+
   GifFileType* gif_ = nullptr;
+  CheckedFile file_;
   std::string path_;
   std::string error_;
   int width_ = 0;
@@ -48,7 +55,9 @@ class GifWriter {
   bool have_pending_ = false;
 };
 
-// A PNG of the picture with its colours as the PNG's palette; false with error set on failure.
+// A PNG of the picture with its colours as the PNG's palette into file, which is opened already,
+// and committed; false with error set on failure.
+bool WritePng(CheckedFile& file, const IndexedImage& image, std::string& error);
 bool WritePng(const std::string& path, const IndexedImage& image, std::string& error);
 
 }  // namespace endscreen

@@ -14,7 +14,7 @@
 #include "hosts/capture/Capture.h"
 #include "hosts/capture/ImageFiles.h"
 #include "hosts/common/Glyphs8x16.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/HeadlessRecord.h"
 
 namespace endscreen {
 namespace {
@@ -84,8 +84,7 @@ class DefaultRun : public ::testing::Test {
   static void SetUpTestSuite() {
     HeadlessSetup setup;
     setup.Events.push_back({HeadlessEvent::Kind::Keystroke, 140, 0x1C0D});
-    HeadlessHost host(setup);
-    run_ = new HeadlessRun(host.Run());
+    run_ = new RecordedRun(RunRecorded(setup));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -111,10 +110,10 @@ class DefaultRun : public ::testing::Test {
     return path;
   }
 
-  static HeadlessRun* run_;
+  static RecordedRun* run_;
 };
 
-HeadlessRun* DefaultRun::run_ = nullptr;
+RecordedRun* DefaultRun::run_ = nullptr;
 
 TEST_F(DefaultRun, EveryFrameIsShownOnceInTheStoredColoursTheBlankedFirstOneAtUnblank) {
   // Given the default run: the first frame is drawn while blanked, 139 more in the display

@@ -1,17 +1,18 @@
 // endscreen-capture: runs the end screen on the headless host and writes what the display showed
-// as an animated GIF, as PNG frames, and the final text screen as a PNG.
-#include <sys/stat.h>
+// as an animated GIF, as a video, as PNG frames, and the final text screen as a PNG. Every picture
+// is encoded as the display shows it, so a run of any length is captured in the same memory.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/capture/Capture.h"
 #include "hosts/capture/ImageFiles.h"
+#include "hosts/capture/VideoFile.h"
+#include "hosts/headless/CheckedFile.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/RunOptions.h"
 
@@ -24,8 +25,10 @@ const std::string kUsage =
     "  --gif FILE        the run as an animated GIF, as the display showed it\n"
     "  --gif-tick CS     the GIF's clock in centiseconds, 2 or more (default 2: 50 pictures a\n"
     "                    second, each the frame the 70 Hz display showed at that tick)\n"
-    "  --text-seconds S  end the GIF with the final text screen held S seconds (default 0:\n"
-    "                    none)\n"
+    "  --video FILE      the run as a video at 70 frames a second, every frame shown: FILE.webm\n"
+    "                    (VP9) or FILE.mp4 (H.264)\n"
+    "  --text-seconds S  end the GIF and the video with the final text screen held S seconds\n"
+    "                    (default 0: none)\n"
     "  --png-frames DIR  DIR/frame-NNNNN.png for each shown frame chosen by --frames\n"
     "  --frames LIST     shown frames counted from 1: all (default) or a list such as 1,70-80\n"
     "  --text-png FILE   the final text screen as a PNG (9x16 cells, 720x400 at scale 1)\n"
@@ -39,170 +42,278 @@ const std::string kUsage =
   std::exit(2);
 }
 
-[[noreturn]] void FailWriting(const std::string& message) {
-  std::fprintf(stderr, "\nendscreen-capture: %s\n", message.c_str());
-  std::exit(1);
-}
-
 // "frame n of m" on standard error: one line rewritten in place on a terminal, a line for each
 // tenth of the way elsewhere (a log would otherwise hold one line per frame).
 class Progress {
  public:
   explicit Progress(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0) {}
   void Show(const char* what, size_t n, size_t m) {
-    if (quiet_) return;
+    if (quiet_ || m == 0) return;
     if (terminal_) {
       std::fprintf(stderr, "\rendscreen-capture: %s %zu of %zu", what, n, m);
       if (n == m) std::fputc('\n', stderr);
+      line_open_ = n != m;
     } else if (n == m || n * 10 / m != (n - 1) * 10 / m) {
       std::fprintf(stderr, "endscreen-capture: %s %zu of %zu\n", what, n, m);
     }
     std::fflush(stderr);
   }
+  // Ends a line left open on a terminal, so that a message after it starts on its own.
+  void Break() {
+    if (line_open_) std::fputc('\n', stderr);
+    line_open_ = false;
+  }
 
  private:
   bool quiet_;
   bool terminal_;
+  bool line_open_ = false;
+};
+
+struct Choices {
+  std::string GifPath;
+  std::string VideoPath;
+  std::string PngFolder;
+  std::string TextPng;
+  endscreen::FrameList Frames;
+  int TickCs = 2;
+  unsigned long TextSeconds = 0;
+  endscreen::OutputSize Size;
+  bool Quiet = false;
+};
+
+// Encodes each frame as the display shows it into every output asked for. Only what the
+// encoders need is kept: the GIF's last pictures until their delays are known, the GIF's canvas,
+// the video encoder's state.
+class Capturer final : public endscreen::HeadlessObserver {
+ public:
+  Capturer(const Choices& choices, size_t frames_to_show)
+      : choices_(choices),
+        clock_(choices.TickCs),
+        progress_(choices.Quiet),
+        frames_to_show_(frames_to_show) {}
+
+  // Opens every output before the run: one that cannot be written is refused before anything
+  // runs.
+  void Open() {
+    const endscreen::OutputSize& size = choices_.Size;
+    if (!choices_.GifPath.empty() &&
+        !gif_.Open(choices_.GifPath, size.GraphicsWidth(), size.GraphicsHeight())) {
+      Fail(gif_.Error());
+    }
+    if (!choices_.VideoPath.empty() &&
+        !video_.Open(choices_.VideoPath, size.GraphicsWidth(), size.GraphicsHeight())) {
+      Fail(video_.Error());
+    }
+    std::string error;
+    if (!choices_.PngFolder.empty() && !endscreen::PrepareOutputFolder(choices_.PngFolder, error)) {
+      Fail(error);
+    }
+    if (!choices_.TextPng.empty() && !text_png_.Open(choices_.TextPng)) Fail(text_png_.Error());
+  }
+
+  void FrameShown(uint32_t number, const uint8_t* pixels,
+                  const endscreen::Palette& colours) override {
+    (void)number;
+    const size_t shown = shown_++;
+    bool pictured = false;
+    auto picture = [&]() -> const IndexedImage& {
+      if (!pictured) picture_ = endscreen::GraphicsImage(pixels, colours, choices_.Size);
+      pictured = true;
+      return picture_;
+    };
+    if (!choices_.GifPath.empty()) {
+      if (clock_.Takes(shown)) held_.emplace_back(shown, picture());
+      WriteSettledGifFrames();
+    }
+    if (!choices_.VideoPath.empty() && !video_.Add(picture())) Fail(video_.Error());
+    if (!choices_.PngFolder.empty() && choices_.Frames.Contains(shown + 1)) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%05zu.png", shown + 1);
+      std::string error;
+      if (!endscreen::WritePng(choices_.PngFolder + name, picture(), error)) Fail(error);
+    }
+    progress_.Show("frame", shown + 1, frames_to_show_);
+  }
+
+  // Ends every output once the run is over; text_screen is the final text screen, if the run
+  // ended on one.
+  void Finish(const endscreen::TextCell* text_screen) {
+    const endscreen::OutputSize& size = choices_.Size;
+    const bool text_held = choices_.TextSeconds > 0 && text_screen != nullptr;
+    IndexedImage text;
+    if (text_held) {
+      // The text screen filled the same screen as the graphics did, so it takes the same size.
+      text =
+          endscreen::TextScreenImageFor(text_screen, size.GraphicsWidth(), size.GraphicsHeight());
+    }
+    if (!choices_.GifPath.empty()) {
+      clock_.Finish(shown_);
+      WriteSettledGifFrames();
+      if (text_held && !gif_.Add(text, static_cast<int>(choices_.TextSeconds * 100))) {
+        Fail(gif_.Error());
+      }
+      if (!gif_.Close()) Fail(gif_.Error());
+    }
+    if (!choices_.VideoPath.empty()) {
+      const size_t text_frames = text_held ? choices_.TextSeconds * endscreen::kDisplayHz : 0;
+      for (size_t k = 0; k < text_frames; ++k) {
+        if (!video_.Add(text)) Fail(video_.Error());
+        progress_.Show("text screen frame", k + 1, text_frames);
+      }
+      if (!video_.Close()) Fail(video_.Error());
+    }
+    if (!choices_.TextPng.empty()) {
+      std::string error;
+      if (text_screen == nullptr) Fail("the run ended in graphics mode: no text screen to write");
+      if (!endscreen::WritePng(
+              text_png_,
+              endscreen::TextScreenImageFor(text_screen, size.TextWidth(), size.TextHeight()),
+              error)) {
+        Fail(error);
+      }
+    }
+  }
+
+  [[noreturn]] void Fail(const std::string& message) {
+    gif_.Abandon();
+    video_.Abandon();
+    text_png_.Abandon();
+    progress_.Break();
+    Refuse(message);
+  }
+
+ private:
+  void WriteSettledGifFrames() {
+    endscreen::GifTiming timing;
+    while (clock_.NextSettled(timing)) {
+      while (!held_.empty() && held_.front().first != timing.Shown) held_.erase(held_.begin());
+      if (held_.empty()) Fail("the GIF's clock lost frame " + std::to_string(timing.Shown));
+      if (!gif_.Add(held_.front().second, timing.DelayCs)) Fail(gif_.Error());
+      held_.erase(held_.begin());
+    }
+  }
+
+  const Choices& choices_;
+  endscreen::GifClock clock_;
+  Progress progress_;
+  size_t frames_to_show_;
+  size_t shown_ = 0;
+  IndexedImage picture_;
+  std::vector<std::pair<size_t, IndexedImage>> held_;  // GIF frames whose delays are open
+  endscreen::GifWriter gif_;
+  endscreen::VideoWriter video_;
+  endscreen::CheckedFile text_png_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   endscreen::RunOptions options;
-  std::string gif_path;
-  std::string png_dir;
-  std::string text_png;
+  Choices choices;
   std::string frame_list = "all";
-  unsigned long tick_cs = 2;
-  unsigned long text_seconds = 0;
-  endscreen::OutputSize size;
-  bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    std::string error;
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage.c_str(), stderr);
       return 0;
     }
-    if (option == "--aspect") {
-      size.FourThree = true;
+    if (option == "--aspect" || option == "--quiet") {
+      if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
+      (option == "--aspect" ? choices.Size.FourThree : choices.Quiet) = true;
       continue;
     }
-    if (option == "--quiet") {
-      quiet = true;
-      continue;
+    const bool path = option == "--gif" || option == "--video" || option == "--png-frames" ||
+                      option == "--text-png";
+    const bool own = path || option == "--gif-tick" || option == "--text-seconds" ||
+                     option == "--frames" || option == "--scale";
+    if (!own && !endscreen::IsRunOption(option)) {
+      Refuse("unknown option " + option + " (see --help)");
     }
-    if (i + 1 >= argc) Refuse("option " + option + " needs a value\n" + kUsage);
+    if (i + 1 >= argc) Refuse("option " + option + " needs a value (see --help)");
     const std::string value = argv[++i];
-    std::string error;
-    switch (endscreen::ParseRunOption(option, value, options, error)) {
-      case endscreen::RunOptionResult::Taken:
-        continue;
-      case endscreen::RunOptionResult::Refused:
+    if (!own) {
+      if (endscreen::ParseRunOption(option, value, options, error) ==
+          endscreen::RunOptionResult::Refused) {
         Refuse(error);
-      case endscreen::RunOptionResult::NotARunOption:
-        break;
+      }
+      continue;
     }
+    if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
+    if (path && !endscreen::NonEmptyPath(option, value, error)) Refuse(error);
     unsigned long n = 0;
     if (option == "--gif") {
-      gif_path = value;
+      choices.GifPath = value;
+    } else if (option == "--video") {
+      if (!endscreen::VideoWriter::KnowsExtension(value)) {
+        Refuse("--video wants a file name ending in .webm (VP9) or .mp4 (H.264), not " + value);
+      }
+      choices.VideoPath = value;
     } else if (option == "--gif-tick") {
-      if (!endscreen::ParseNumber(value, 10, 100, tick_cs) || tick_cs < 2) {
+      if (!endscreen::ParseNumber(value, 10, 100, n) || n < 2) {
         Refuse("--gif-tick wants centiseconds from 2 to 100 (browsers play less than 2 as 10)");
       }
+      choices.TickCs = static_cast<int>(n);
     } else if (option == "--text-seconds") {
-      if (!endscreen::ParseNumber(value, 10, 600, text_seconds)) {
+      if (!endscreen::ParseNumber(value, 10, 600, choices.TextSeconds)) {
         Refuse("--text-seconds wants whole seconds from 0 to 600");
       }
     } else if (option == "--png-frames") {
-      png_dir = value;
+      choices.PngFolder = value;
     } else if (option == "--frames") {
       frame_list = value;
     } else if (option == "--text-png") {
-      text_png = value;
-    } else if (option == "--scale") {
+      choices.TextPng = value;
+    } else {  // --scale
       if (!endscreen::ParseNumber(value, 10, 8, n) || n < 1) Refuse("--scale wants 1 to 8");
-      size.Scale = static_cast<int>(n);
-    } else {
-      Refuse("unknown option " + option + "\n" + kUsage);
+      choices.Size.Scale = static_cast<int>(n);
     }
   }
-  if (gif_path.empty() && png_dir.empty() && text_png.empty()) {
-    Refuse("nothing to write: give --gif, --png-frames or --text-png\n" + kUsage);
+  if (choices.GifPath.empty() && choices.VideoPath.empty() && choices.PngFolder.empty() &&
+      choices.TextPng.empty()) {
+    Refuse("nothing to write: give --gif, --video, --png-frames or --text-png (see --help)");
+  }
+  if (!choices.Frames.Parse(frame_list.c_str())) {
+    Refuse("--frames wants all or frame numbers from 1 such as 1,70-80, not " + frame_list);
   }
   endscreen::FinishRunOptions(options);
-  options.Setup.KeepFrames = true;
 
+  // The run is the same every time: a first pass, with nothing kept, tells how many frames it
+  // shows and how it ends, so that everything can be checked before a file is written.
+  endscreen::HeadlessRun outline;
+  {
+    endscreen::HeadlessHost host(options.Setup);
+    outline = host.Run();
+  }
+  const size_t frames_shown = outline.FramesShown;
+  const bool ends_on_text = outline.Mode == endscreen::VideoMode::Text80x25 && frames_shown > 0;
+  if (!choices.PngFolder.empty() && choices.Frames.Last() > frames_shown) {
+    Refuse("--frames wants all or frames 1 to " + std::to_string(frames_shown) +
+           " such as 1,70-80, not " + frame_list);
+  }
+  if ((!choices.GifPath.empty() || !choices.VideoPath.empty()) && frames_shown == 0) {
+    std::fputs("endscreen-capture: the run showed no frame: there is nothing to animate\n", stderr);
+    return 1;
+  }
+  if (!choices.TextPng.empty() && outline.Mode != endscreen::VideoMode::Text80x25) {
+    std::fputs("endscreen-capture: the run ended in graphics mode: no text screen to write\n",
+               stderr);
+    return 1;
+  }
+  if (choices.TextSeconds > 0 && !ends_on_text && !choices.Quiet &&
+      (!choices.GifPath.empty() || !choices.VideoPath.empty())) {
+    std::fputs("endscreen-capture: the run ended in graphics mode: no text screen to add\n",
+               stderr);
+  }
+
+  Capturer capturer(choices, frames_shown);
+  capturer.Open();
+  options.Setup.Observer = &capturer;
   endscreen::HeadlessHost host(options.Setup);
   const endscreen::HeadlessRun run = host.Run();
   std::fwrite(run.StandardOutput.data(), 1, run.StandardOutput.size(), stdout);
   std::fflush(stdout);
-  const std::vector<endscreen::ShownFrame>& shown = run.ShownFrames;
-  const bool text_shown = run.Mode == endscreen::VideoMode::Text80x25 && !shown.empty();
-  Progress progress(quiet);
-
-  if (!gif_path.empty()) {
-    if (shown.empty()) FailWriting("the run showed no frame: there is nothing to animate");
-    const std::vector<endscreen::GifTiming> timings =
-        endscreen::ChooseGifFrames(shown.size(), static_cast<int>(tick_cs));
-    endscreen::GifWriter gif;
-    if (!gif.Open(gif_path, size.GraphicsWidth(), size.GraphicsHeight())) FailWriting(gif.Error());
-    const size_t total = timings.size() + (text_seconds > 0 && text_shown ? 1 : 0);
-    for (size_t k = 0; k < timings.size(); ++k) {
-      const endscreen::ShownFrame& frame = shown[timings[k].Shown];
-      const IndexedImage image =
-          endscreen::GraphicsImage(run.Frames[frame.Frame].data(), frame.Colours, size);
-      if (!gif.Add(image, timings[k].DelayCs)) FailWriting(gif.Error());
-      progress.Show("GIF frame", k + 1, total);
-    }
-    if (text_seconds > 0) {
-      if (text_shown) {
-        // The text screen filled the same screen as the graphics did, so it takes the same size.
-        const IndexedImage text =
-            endscreen::TextScreenImageFor(run.Text, size.GraphicsWidth(), size.GraphicsHeight());
-        if (!gif.Add(text, static_cast<int>(text_seconds * 100))) FailWriting(gif.Error());
-        progress.Show("GIF frame", total, total);
-      } else {
-        std::fputs("endscreen-capture: the run ended in graphics mode: no text screen to add\n",
-                   stderr);
-      }
-    }
-    if (!gif.Close()) FailWriting(gif.Error());
-  }
-
-  if (!png_dir.empty()) {
-    std::vector<size_t> numbers;
-    if (!endscreen::ParseFrameList(frame_list.c_str(), shown.size(), numbers)) {
-      Refuse("--frames wants all or frames 1 to " + std::to_string(shown.size()) +
-             " such as 1,70-80, not " + frame_list);
-    }
-    if (mkdir(png_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-      FailWriting("cannot make folder " + png_dir + ": " + std::strerror(errno));
-    }
-    for (size_t k = 0; k < numbers.size(); ++k) {
-      const endscreen::ShownFrame& frame = shown[numbers[k] - 1];
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame-%05zu.png", numbers[k]);
-      std::string error;
-      if (!endscreen::WritePng(
-              png_dir + name,
-              endscreen::GraphicsImage(run.Frames[frame.Frame].data(), frame.Colours, size),
-              error)) {
-        FailWriting(error);
-      }
-      progress.Show("PNG frame", k + 1, numbers.size());
-    }
-  }
-
-  if (!text_png.empty()) {
-    if (run.Mode != endscreen::VideoMode::Text80x25) {
-      FailWriting("the run ended in graphics mode: no text screen to write");
-    }
-    std::string error;
-    if (!endscreen::WritePng(
-            text_png, endscreen::TextScreenImageFor(run.Text, size.TextWidth(), size.TextHeight()),
-            error)) {
-      FailWriting(error);
-    }
-  }
+  capturer.Finish(run.Mode == endscreen::VideoMode::Text80x25 ? run.Text : nullptr);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "hosts/headless/HeadlessHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,17 +9,13 @@
 
 namespace endscreen {
 
-namespace {
-std::string Hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
-}  // namespace
-
 HeadlessHost::HeadlessHost(const HeadlessSetup& setup) : setup_(setup) {
   // DOS leaves a cleared text screen in the attribute the user had, cursor at the top-left.
   for (TextCell& cell : run_.Text) cell = {0x20, setup_.StartAttribute};
+  // In frame order, those of one frame in the order given, so that each frame looks at its own.
+  std::stable_sort(
+      setup_.Events.begin(), setup_.Events.end(),
+      [](const HeadlessEvent& a, const HeadlessEvent& b) { return a.AfterFrames < b.AfterFrames; });
   run_.FinalColours = DefaultVgaPalette();
 }
 
@@ -34,42 +31,42 @@ HeadlessRun HeadlessHost::Run() {
   Deliver(0);
   if (setjmp(end_) == 0) program->Run();
   std::memcpy(run_.FinalFrame.Pixels, frame_.Pixels, kFrameBytes);
-  run_.KeystrokesQueued.assign(keys_.begin(), keys_.end());
+  while (keys_.Waiting()) run_.KeystrokesQueued.push_back(keys_.Take());
   return std::move(run_);
 }
 
-void HeadlessHost::Log(std::string line) { run_.Calls.push_back(std::move(line)); }
+void HeadlessHost::Log(const char* format, unsigned value) {
+  if (setup_.Observer == nullptr) return;
+  char line[48];
+  std::snprintf(line, sizeof line, format, value);
+  setup_.Observer->HostCall(line);
+}
+
+void HeadlessHost::Show(uint32_t number, const uint8_t* pixels) {
+  last_shown_ = number;
+  ++run_.FramesShown;
+  if (setup_.Observer != nullptr) setup_.Observer->FrameShown(number, pixels, run_.FinalColours);
+}
 
 void HeadlessHost::Deliver(uint32_t frames) {
-  for (const HeadlessEvent& event : setup_.Events) {
-    if (event.AfterFrames != frames) continue;
+  const std::vector<HeadlessEvent>& events = setup_.Events;
+  while (next_event_ < events.size() && events[next_event_].AfterFrames == frames) {
+    const HeadlessEvent& event = events[next_event_++];
     switch (event.What) {
       case HeadlessEvent::Kind::Keystroke:
-        keys_.push_back(event.Keystroke);
+        keys_.Type(event.Keystroke);  // into a full buffer it is dropped, as the PC drops it
         break;
       case HeadlessEvent::Kind::Break:
-        PressBreak();
+        keys_.PressBreak();
         break;
       case HeadlessEvent::Kind::Interrupt:
-        if (interrupt_hook_.Handler != nullptr) {
-          interrupt_hook_.Handler(interrupt_hook_.Context);
-        } else {
-          interrupt_waiting_ = true;
-        }
+        keys_.RaiseInterrupt();
         break;
     }
   }
 }
 
-void HeadlessHost::PressBreak() {
-  // The keyboard BIOS buffers 0/0 for Ctrl-Break, then calls the break vector.
-  keys_.push_back(0x0000);
-  if (break_hook_.Handler != nullptr) {
-    break_hook_.Handler(break_hook_.Context);
-  } else {
-    break_waiting_ = true;
-  }
-}
+void HeadlessHost::PressBreak() { keys_.PressBreak(); }
 
 void HeadlessHost::SetVideoMode(VideoMode mode) {
   Log(mode == VideoMode::Graphics320x200 ? "mode 13" : "mode 03");
@@ -90,78 +87,71 @@ void HeadlessHost::SetDisplayShown(bool shown) {
     run_.FirstVisibleFrame.emplace(frame_.Pixels, frame_.Pixels + kFrameBytes);
     run_.FirstVisibleColours = run_.FinalColours;
     // The display shows again the frame written last, unless it showed that one already.
-    const bool frame_showing =
-        run_.Mode == VideoMode::Graphics320x200 && !run_.Frames.empty() && frame_since_mode_set_;
-    const auto last = static_cast<uint32_t>(run_.Frames.size() - 1);
-    if (frame_showing && (run_.ShownFrames.empty() || run_.ShownFrames.back().Frame != last)) {
-      run_.ShownFrames.push_back({last, run_.FinalColours});
+    const bool frame_showing = run_.Mode == VideoMode::Graphics320x200 && frame_since_mode_set_;
+    if (frame_showing && last_shown_ != run_.FramesWritten) {
+      Show(run_.FramesWritten, last_written_.Pixels);
     }
   }
   run_.Shown = shown;
 }
 
 void HeadlessHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) {
-  Log("colours " + std::to_string(first) + " " + std::to_string(count));
+  if (setup_.Observer != nullptr) {
+    char line[32];
+    std::snprintf(line, sizeof line, "colours %u %u", first, count);
+    setup_.Observer->HostCall(line);
+  }
   for (int i = 0; i < count * 3; ++i)
     run_.FinalColours.Bytes[first * 3 + i] = red_green_blue[i] & 63;
 }
 
 void HeadlessHost::DisplayFrameWritten() {
   const uint32_t frames = ++run_.FramesWritten;
-  Log("frame " + std::to_string(frames));
-  if (setup_.KeepFrames) {
-    run_.Frames.emplace_back(frame_.Pixels, frame_.Pixels + kFrameBytes);
-    if (run_.Shown && run_.Mode == VideoMode::Graphics320x200) {
-      run_.ShownFrames.push_back(
-          {static_cast<uint32_t>(run_.Frames.size() - 1), run_.FinalColours});
-    }
-    frame_since_mode_set_ = true;
+  Log("frame %u", frames);
+  if (setup_.Observer != nullptr) {
+    // Kept for an unblanking that shows it later: the program may write the frame memory again
+    // before it tells the host.
+    std::memcpy(last_written_.Pixels, frame_.Pixels, kFrameBytes);
+    setup_.Observer->FrameWritten(frames, frame_.Pixels);
   }
+  frame_since_mode_set_ = true;
+  if (run_.Shown && run_.Mode == VideoMode::Graphics320x200) Show(frames, frame_.Pixels);
   Deliver(frames);
 }
 
 void HeadlessHost::SetTextCursor(TextPosition position) { run_.Cursor = position; }
 
 bool HeadlessHost::KeystrokeWaiting() {
-  const bool waiting = !keys_.empty();
+  const bool waiting = keys_.Waiting();
   Log(waiting ? "key-test 1" : "key-test 0");
   return waiting;
 }
 
 KeystrokeWord HeadlessHost::TakeKeystroke() {
-  if (keys_.empty()) {
+  if (!keys_.Waiting()) {
     // A real keyboard would wait for the user; here nobody will ever type.
     Log("take with no keystroke");
     std::fputs("endscreen-headless: the program waits for a keystroke that will never come\n",
                stderr);
     EndProcess(1);
   }
-  const KeystrokeWord word = keys_.front();
-  keys_.pop_front();
-  Log("take " + Hex4(word));
+  const KeystrokeWord word = keys_.Take();
+  Log("take %04X", word);
   return word;
 }
 
 void HeadlessHost::HookBreak(Hook hook) {
   Log(hook.Handler != nullptr ? "hook-break on" : "hook-break off");
-  break_hook_ = hook;
-  if (hook.Handler != nullptr && break_waiting_) {
-    break_waiting_ = false;
-    hook.Handler(hook.Context);
-  }
+  keys_.HookBreak(hook);
 }
 
 void HeadlessHost::HookInterrupt(Hook hook) {
   Log(hook.Handler != nullptr ? "hook-interrupt on" : "hook-interrupt off");
-  interrupt_hook_ = hook;
-  if (hook.Handler != nullptr && interrupt_waiting_) {
-    interrupt_waiting_ = false;
-    hook.Handler(hook.Context);
-  }
+  keys_.HookInterrupt(hook);
 }
 
 void* HeadlessHost::AllocateMemory(uint32_t bytes) {
-  Log("memory " + std::to_string(bytes));
+  Log("memory %u", bytes);
   if (bytes > setup_.HeapBytes - heap_used_) return nullptr;
   heap_used_ += bytes;
   // Each block its own allocation, so that an overrun shows under AddressSanitizer. Its contents
@@ -176,7 +166,7 @@ void HeadlessHost::WriteStandardOutput(const char* text, uint32_t length) {
 }
 
 void HeadlessHost::EndProcess(uint8_t status) {
-  Log("exit " + std::to_string(status));
+  Log("exit %u", status);
   run_.Status = status;
   std::longjmp(end_, 1);
 }

@@ -1,17 +1,19 @@
 // A machine with no screen and no keyboard: the display, the text screen and the keyboard are
-// memory, keystrokes and breaks arrive at chosen frames, and every frame written is kept. The tests
-// and the headless runner drive the whole program on it.
+// memory, and keystrokes and breaks arrive at chosen frames. The tests and the headless runner
+// drive the whole program on it. The host keeps only the machine's present state, so a run of any
+// length takes the same memory; whoever wants the run as it goes (the order of the host calls,
+// every frame written or shown) attaches an observer.
 #pragma once
 
 #include <csetjmp>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/Host.h"
+#include "hosts/common/KeyBuffer.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
@@ -24,19 +26,39 @@ struct HeadlessEvent {
   KeystrokeWord Keystroke = 0;
 };
 
+// Watches a headless run as it goes. The host formats a call's line only when an observer is
+// attached; each default does nothing.
+class HeadlessObserver {
+ public:
+  // One host call, in the order made: "mode 13", "shown 0", "colours 0 256", "frame 1",
+  // "key-test 0", "take 1C0D", "memory 64000", "hook-break on", "hook-interrupt off", "exit 0".
+  virtual void HostCall(const char* line) { (void)line; }
+  // The display frame has been written whole for the number-th time (counted from 1).
+  virtual void FrameWritten(uint32_t number, const uint8_t* pixels) {
+    (void)number;
+    (void)pixels;
+  }
+  // The display shows written frame number in these colours. Each frame the display showed is
+  // told once, in the order shown. A frame written while the display was blanked is shown when
+  // the display is unblanked before the next frame is written, in the colours of that moment;
+  // otherwise it is never seen.
+  virtual void FrameShown(uint32_t number, const uint8_t* pixels, const Palette& colours) {
+    (void)number;
+    (void)pixels;
+    (void)colours;
+  }
+
+ protected:
+  ~HeadlessObserver() = default;
+};
+
 struct HeadlessSetup {
   std::vector<HeadlessEvent> Events;
   uint32_t HeapBytes = 600000;
   uint8_t StartAttribute = 0x07;
-  std::optional<FrameBuffer> Picture;  // in place of the built-in picture
-  std::optional<Palette> Colours;      // in place of the built-in palette
-  bool KeepFrames = true;
-};
-
-// One frame as the display showed it: which of the kept frames, and the colours it was shown in.
-struct ShownFrame {
-  uint32_t Frame = 0;  // index into HeadlessRun::Frames
-  Palette Colours{};
+  std::optional<FrameBuffer> Picture;    // in place of the built-in picture
+  std::optional<Palette> Colours;        // in place of the built-in palette
+  HeadlessObserver* Observer = nullptr;  // told of the run as it goes; not owned
 };
 
 // What a run left behind.
@@ -51,17 +73,11 @@ struct HeadlessRun {
   bool Shown = true;
   TextCell Text[kTextCells]{};
   TextPosition Cursor{};
+  uint32_t FramesShown = 0;
   std::vector<KeystrokeWord> KeystrokesQueued;
-  // The host calls in order, one line each: "mode 13", "shown 0", "colours 0 256", "frame 1",
-  // "key-test 0", "take 1C0D", "memory 64000", "hook-break on", "hook-interrupt off", "exit 0".
-  std::vector<std::string> Calls;
   // The frame as the display showed it when it was unblanked, and the colours then.
   std::optional<std::vector<uint8_t>> FirstVisibleFrame;
   std::optional<Palette> FirstVisibleColours;
-  // With KeepFrames, every frame the display showed, in the order shown, each once. A frame
-  // written while the display was blanked is shown when the display is unblanked before the next
-  // frame is written, in the colours of that moment; otherwise it is never seen.
-  std::vector<ShownFrame> ShownFrames;
 };
 
 class HeadlessHost final : public Host {
@@ -73,7 +89,8 @@ class HeadlessHost final : public Host {
   HeadlessRun Run();
 
   // For tests that drive parts of the program without a whole run.
-  void TypeKeystroke(KeystrokeWord word) { keys_.push_back(word); }
+  // A keystroke typed: false when the keyboard's buffer is full and it is dropped.
+  bool TypeKeystroke(KeystrokeWord word) { return keys_.Type(word); }
   void PressBreak();
   const HeadlessRun& Record() const { return run_; }
 
@@ -96,19 +113,19 @@ class HeadlessHost final : public Host {
 
  private:
   void Deliver(uint32_t frames);
-  void Log(std::string line);
+  void Log(const char* format, unsigned value = 0);
+  void Show(uint32_t number, const uint8_t* pixels);
 
   HeadlessSetup setup_;
   HeadlessRun run_;
   FrameBuffer frame_{};
-  std::deque<KeystrokeWord> keys_;
+  KeyBuffer keys_;
+  size_t next_event_ = 0;  // the first of setup_.Events, in frame order, not yet delivered
   std::vector<std::unique_ptr<uint8_t[]>> heap_;
   uint32_t heap_used_ = 0;
-  Hook break_hook_{};
-  Hook interrupt_hook_{};
-  bool break_waiting_ = false;         // pressed before the hook was installed
-  bool interrupt_waiting_ = false;     // raised before the hook was installed
   bool frame_since_mode_set_ = false;  // the frame memory holds a written frame, not a cleared one
+  uint32_t last_shown_ = 0;            // the written frame the display showed last, 0 for none
+  FrameBuffer last_written_{};         // for an observer: the frame as written last
   std::jmp_buf end_{};
 };
 

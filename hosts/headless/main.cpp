@@ -1,14 +1,10 @@
 // endscreen-headless: runs the end screen on a machine with no screen and no keyboard, with
 // keystrokes, breaks and interrupts at chosen frames, and writes what the display showed.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
+#include "hosts/headless/CheckedFile.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/RunOptions.h"
 #include "hosts/headless/TextReport.h"
@@ -28,14 +24,29 @@ const std::string kUsage =
   std::exit(2);
 }
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) {
-    std::fprintf(stderr, "endscreen-headless: cannot write %s\n", path.c_str());
-    std::exit(2);
+// The runner's own files. Each frame is written as the program writes it, so a run of any length
+// takes the same memory; the first failure ends the run, leaving no file that looks complete.
+class Outputs final : public endscreen::HeadlessObserver {
+ public:
+  std::string FramesFolder;  // empty: no frames written
+  endscreen::CheckedFile Text;
+
+  [[noreturn]] void Fail(const std::string& message) {
+    Text.Abandon();
+    Refuse(message);
   }
-}
+
+  void WriteFile(const std::string& path, const void* data, size_t size) {
+    std::string error;
+    if (!endscreen::WriteWholeFile(path, data, size, error)) Fail(error);
+  }
+
+  void FrameWritten(uint32_t number, const uint8_t* pixels) override {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%05u.bin", number - 1);
+    WriteFile(FramesFolder + name, pixels, endscreen::kFrameBytes);
+  }
+};
 
 }  // namespace
 
@@ -49,49 +60,55 @@ int main(int argc, char** argv) {
       std::fputs(kUsage.c_str(), stderr);
       return 0;
     }
+    const bool own = option == "--frames-out" || option == "--text-out";
+    if (!own && !endscreen::IsRunOption(option)) {
+      Refuse("unknown option " + option + " (see --help)");
+    }
     if (i + 1 >= argc) Refuse("option " + option + " needs a value (see --help)");
     const std::string value = argv[++i];
     std::string error;
-    switch (endscreen::ParseRunOption(option, value, options, error)) {
-      case endscreen::RunOptionResult::Taken:
-        continue;
-      case endscreen::RunOptionResult::Refused:
+    if (own) {
+      if (!endscreen::GivenOnce(options, option, error) ||
+          !endscreen::NonEmptyPath(option, value, error)) {
         Refuse(error);
-      case endscreen::RunOptionResult::NotARunOption:
-        break;
-    }
-    if (option == "--frames-out") {
-      frames_out = value;
-    } else if (option == "--text-out") {
-      text_out = value;
-    } else {
-      Refuse("unknown option " + option + " (see --help)");
+      }
+      (option == "--frames-out" ? frames_out : text_out) = value;
+    } else if (endscreen::ParseRunOption(option, value, options, error) ==
+               endscreen::RunOptionResult::Refused) {
+      Refuse(error);
     }
   }
   endscreen::FinishRunOptions(options);
   endscreen::HeadlessSetup& setup = options.Setup;
-  if (!frames_out.empty() && mkdir(frames_out.c_str(), 0777) != 0 && errno != EEXIST) {
-    Refuse("cannot make folder " + frames_out + ": " + std::strerror(errno));
+
+  // Every output is made ready before the run, so a folder or file that cannot be written is
+  // refused before anything runs.
+  Outputs outputs;
+  std::string error;
+  if (!text_out.empty() && !outputs.Text.Open(text_out)) Refuse(outputs.Text.Error());
+  if (!frames_out.empty()) {
+    if (!endscreen::PrepareOutputFolder(frames_out, error)) outputs.Fail(error);
+    outputs.FramesFolder = frames_out;
+    setup.Observer = &outputs;
   }
-  setup.KeepFrames = !frames_out.empty();
 
   endscreen::HeadlessHost host(setup);
   const endscreen::HeadlessRun run = host.Run();
 
+  // The program's own output, whose fate is its own: where standard output goes does not change
+  // the status.
   std::fwrite(run.StandardOutput.data(), 1, run.StandardOutput.size(), stdout);
   std::fflush(stdout);
   if (!frames_out.empty()) {
-    char name[32];
-    for (size_t k = 0; k < run.Frames.size(); ++k) {
-      std::snprintf(name, sizeof name, "/%05zu.bin", k);
-      WriteFile(frames_out + name, run.Frames[k].data(), run.Frames[k].size());
-    }
-    WriteFile(frames_out + "/final.bin", run.FinalFrame.Pixels, endscreen::kFrameBytes);
-    WriteFile(frames_out + "/palette.bin", run.FinalColours.Bytes, endscreen::kPaletteBytes);
+    outputs.WriteFile(frames_out + "/final.bin", run.FinalFrame.Pixels, endscreen::kFrameBytes);
+    outputs.WriteFile(frames_out + "/palette.bin", run.FinalColours.Bytes,
+                      endscreen::kPaletteBytes);
   }
   if (!text_out.empty()) {
     const std::string report = endscreen::TextReport(run);
-    WriteFile(text_out, report.data(), report.size());
+    if (!outputs.Text.Write(report.data(), report.size()) || !outputs.Text.Commit()) {
+      outputs.Fail(outputs.Text.Error());
+    }
   }
   return run.Status;
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hosts/sdl/KeyTranslation.h"
 #include "hosts/sdl/Presentation.h"
@@ -221,14 +224,52 @@ TEST(Placement, FourByThreeIsCentredWithBlackBorders) {
   EXPECT_EQ(FitFourByThree(0, 480), (Area{}));  // a minimised window
 }
 
-TEST(Placement, PrescaleReachesTheTargetWithWholeNumbers) {
-  // 320x200 into 960x720: three times across exactly, four times down, then shrunk to 720 rows.
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 960, 720}, 4096), (Prescale{3, 4}));
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 320, 240}, 4096), (Prescale{1, 2}));
-  EXPECT_EQ(PrescaleFor(720, 400, {0, 0, 960, 720}, 4096), (Prescale{2, 2}));
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 100, 75}, 4096), (Prescale{1, 1}));
-  // The renderer's largest texture caps the enlargement.
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 8000, 6000}, 4096), (Prescale{12, 20}));
+TEST(Placement, EverySourcePixelIsEvenlyWideAtAnySize) {
+  // Sizes a window takes: exact multiples, just above and below them, odd and prime widths, and
+  // a picture shrunk below its own size.
+  const int kSources[] = {320, 200, 720, 400};
+  const int kTargets[] = {1,   7,   199, 200, 201, 240,  319,  320,  321, 479,
+                          480, 481, 719, 720, 997, 1079, 1080, 1440, 2560};
+  for (int source : kSources) {
+    for (int target : kTargets) {
+      SCOPED_TRACE(testing::Message() << source << " -> " << target);
+      const int narrow = target / source, wide = (target + source - 1) / source;
+      std::vector<int> widths(static_cast<size_t>(source), 0);
+      int previous = 0;
+      for (int output = 0; output < target; ++output) {
+        const int shown = SourceOf(output, source, target);
+        ASSERT_GE(shown, previous);  // in order, left to right
+        ASSERT_LT(shown, source);
+        previous = shown;
+        ++widths[static_cast<size_t>(shown)];
+      }
+      int first_output = 0;
+      for (int pixel = 0; pixel < source; ++pixel) {
+        EXPECT_EQ(FirstOutputOf(pixel, source, target), first_output) << "pixel " << pixel;
+        first_output += widths[static_cast<size_t>(pixel)];
+        if (target >= source) {
+          ASSERT_TRUE(widths[static_cast<size_t>(pixel)] == narrow ||
+                      widths[static_cast<size_t>(pixel)] == wide)
+              << "pixel " << pixel << " is " << widths[static_cast<size_t>(pixel)] << " wide";
+        }
+      }
+      EXPECT_EQ(FirstOutputOf(source, source, target), target);
+      if (target < source || narrow == wide) continue;
+      // The wide ones spread out: in any run of source pixels, the count of wide ones is within
+      // one of its share.
+      for (int run = 1; run <= source; run *= 3) {
+        int wide_in_run = 0;
+        for (int pixel = 0; pixel < source; ++pixel) {
+          wide_in_run += widths[static_cast<size_t>(pixel)] == wide;
+          if (pixel >= run) wide_in_run -= widths[static_cast<size_t>(pixel - run)] == wide;
+          if (pixel + 1 < run) continue;
+          const double share = static_cast<double>(target % source) * run / source;
+          EXPECT_LE(std::abs(wide_in_run - share), 1.0)
+              << "run of " << run << " ending at " << pixel;
+        }
+      }
+    }
+  }
 }
 
 TEST(Placement, FirstWindowIsTheLargestWholeMultipleThatFitsComfortably) {

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/HeadlessRecord.h"
 #include "support/Pictures.h"
 
 namespace endscreen::testing_runs {
@@ -20,7 +21,7 @@ inline HeadlessEvent Interrupt(uint32_t after_frames) {
 }
 
 // A run on the telling picture (or the built-in one) with these events.
-inline HeadlessRun RunWith(std::vector<HeadlessEvent> events, bool telling_picture = true,
+inline RecordedRun RunWith(std::vector<HeadlessEvent> events, bool telling_picture = true,
                            uint32_t heap_bytes = 600000, uint8_t attribute = 0x07) {
   HeadlessSetup setup;
   setup.Events = std::move(events);
@@ -28,8 +29,7 @@ inline HeadlessRun RunWith(std::vector<HeadlessEvent> events, bool telling_pictu
   setup.StartAttribute = attribute;
   if (telling_picture)
     setup.Picture = testing_pictures::ToFrame(testing_pictures::TellingPicture());
-  HeadlessHost host(setup);
-  return host.Run();
+  return RunRecorded(std::move(setup));
 }
 
 // The characters of one text row, as bytes of code page 437.
@@ -46,7 +46,7 @@ inline std::string Padded(std::string text) {
   return text;
 }
 
-inline int CountCalls(const HeadlessRun& run, const std::string& call) {
+inline int CountCalls(const RecordedRun& run, const std::string& call) {
   int n = 0;
   for (const std::string& c : run.Calls) n += c == call;
   return n;

@@ -94,7 +94,6 @@ std::string LineText(const std::vector<PaneCell>& line) {
 int CheckPicture(const Pane& pane, int columns, int rows) {
   HeadlessSetup setup;
   setup.Events.push_back({HeadlessEvent::Kind::Keystroke, 1, 0x1C0D});
-  setup.KeepFrames = false;
   HeadlessHost host(setup);
   const HeadlessRun run = host.Run();
   std::set<int> palette;

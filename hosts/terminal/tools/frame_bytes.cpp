@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hosts/common/VgaColours.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/HeadlessRecord.h"
 #include "hosts/terminal/CellPainter.h"
 
 using namespace endscreen;
@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
 
   HeadlessSetup setup;
   setup.Events.push_back({HeadlessEvent::Kind::Keystroke, frames, 0x1C0D});
-  HeadlessHost host(setup);
-  const HeadlessRun run = host.Run();
+  const RecordedRun run = RunRecorded(setup);
   if (!run.FirstVisibleColours || run.Frames.size() < frames) {
     std::fprintf(stderr, "terminal-frame-bytes: the headless run did not show %u frames\n", frames);
     return 1;

@@ -1,0 +1,253 @@
+#include "hosts/capture/VideoFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <cstring>
+
+namespace endscreen {
+
+namespace {
+
+constexpr int kIoBufferBytes = 1 << 16;
+
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t n = std::strlen(end);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[text.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+std::string AvError(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+bool VideoWriter::KnowsExtension(const std::string& path) {
+  return EndsWith(path, ".webm") || EndsWith(path, ".mp4");
+}
+
+VideoWriter::~VideoWriter() { Release(); }
+
+void VideoWriter::Release() {
+  sws_freeContext(convert_);
+  convert_ = nullptr;
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  avcodec_free_context(&codec_);
+  if (format_ != nullptr) {
+    avformat_free_context(format_);
+    format_ = nullptr;
+  }
+  if (io_ != nullptr) {
+    av_freep(&io_->buffer);
+    avio_context_free(&io_);
+  }
+  file_.Abandon();
+}
+
+bool VideoWriter::Fail(const std::string& what, int av_error) {
+  // A failed write has its own reason, from the file; the libraries only pass on that it failed.
+  if (!file_.Error().empty()) {
+    error_ = file_.Error();
+  } else {
+    error_ = what + " " + path_;
+    if (av_error != 0) error_ += ": " + AvError(av_error);
+  }
+  Release();
+  return false;
+}
+
+int VideoWriter::WritePacket(void* opaque, uint8_t* bytes, int length) {
+  CheckedFile& file = static_cast<VideoWriter*>(opaque)->file_;
+  return file.Write(bytes, static_cast<size_t>(length)) ? length : AVERROR(EIO);
+}
+
+int64_t VideoWriter::Seek(void* opaque, int64_t offset, int whence) {
+  if ((whence & AVSEEK_SIZE) != 0) return -1;  // not known: the muxer does without
+  CheckedFile& file = static_cast<VideoWriter*>(opaque)->file_;
+  return file.Seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+bool VideoWriter::Open(const std::string& path, int width, int height) {
+  Release();
+  path_ = path;
+  error_.clear();
+  width_ = width;
+  height_ = height;
+  frames_ = 0;
+  header_written_ = false;
+  const bool webm = EndsWith(path, ".webm");
+  if (!webm && !EndsWith(path, ".mp4")) {
+    error_ = "cannot write " + path + ": a video file name ends in .webm or .mp4";
+    return false;
+  }
+  // The libraries would otherwise report on standard error as they go; failures come back as
+  // results, and the capture says what failed in one line.
+  av_log_set_level(AV_LOG_ERROR);
+  const AVCodec* codec = avcodec_find_encoder_by_name(webm ? "libvpx-vp9" : "libx264");
+  if (codec == nullptr) {
+    error_ = std::string("cannot write ") + path + ": this FFmpeg has no " +
+             (webm ? "VP9" : "H.264") + " encoder";
+    return false;
+  }
+  if (!file_.Open(path)) {
+    error_ = file_.Error();
+    return false;
+  }
+  int status = avformat_alloc_output_context2(&format_, nullptr, webm ? "webm" : "mp4", nullptr);
+  if (status < 0) return Fail("cannot write", status);
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  if (buffer == nullptr) return Fail("cannot write", AVERROR(ENOMEM));
+  io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &VideoWriter::WritePacket,
+                           &VideoWriter::Seek);
+  if (io_ == nullptr) {
+    av_free(buffer);
+    return Fail("cannot write", AVERROR(ENOMEM));
+  }
+  format_->pb = io_;
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+  codec_ = avcodec_alloc_context3(codec);
+  if (codec_ == nullptr) return Fail("cannot write", AVERROR(ENOMEM));
+  codec_->width = width;
+  codec_->height = height;
+  codec_->time_base = AVRational{1, kDisplayHz};
+  codec_->framerate = AVRational{kDisplayHz, 1};
+  codec_->gop_size = 2 * kDisplayHz;
+  // Chroma at full resolution: the picture's colours change from one pixel to the next, and
+  // halving the chroma would smear every edge. BT.709 in the video range, tagged, so that
+  // players turn it back into the same colours.
+  codec_->pix_fmt = AV_PIX_FMT_YUV444P;
+  codec_->color_range = AVCOL_RANGE_MPEG;
+  codec_->colorspace = AVCOL_SPC_BT709;
+  codec_->color_primaries = AVCOL_PRI_BT709;
+  codec_->color_trc = AVCOL_TRC_BT709;
+  codec_->thread_count = 4;
+  if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
+    codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  }
+  if (webm) {
+    // Constant quality, high enough that the colours come back within a step or two.
+    codec_->bit_rate = 0;
+    av_opt_set(codec_->priv_data, "crf", "12", 0);
+    av_opt_set(codec_->priv_data, "deadline", "realtime", 0);
+    av_opt_set(codec_->priv_data, "cpu-used", "8", 0);
+    av_opt_set(codec_->priv_data, "row-mt", "1", 0);
+  } else {
+    av_opt_set(codec_->priv_data, "preset", "fast", 0);
+    av_opt_set(codec_->priv_data, "crf", "12", 0);
+    av_opt_set(codec_->priv_data, "profile", "high444", 0);
+  }
+  status = avcodec_open2(codec_, codec, nullptr);
+  if (status < 0) return Fail("cannot encode", status);
+
+  stream_ = avformat_new_stream(format_, nullptr);
+  if (stream_ == nullptr) return Fail("cannot write", AVERROR(ENOMEM));
+  stream_->time_base = codec_->time_base;
+  stream_->avg_frame_rate = codec_->framerate;
+  stream_->r_frame_rate = codec_->framerate;
+  status = avcodec_parameters_from_context(stream_->codecpar, codec_);
+  if (status < 0) return Fail("cannot write", status);
+  status = avformat_write_header(format_, nullptr);
+  if (status < 0) return Fail("cannot write", status);
+  header_written_ = true;
+
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (frame_ == nullptr || packet_ == nullptr) return Fail("cannot write", AVERROR(ENOMEM));
+  frame_->format = codec_->pix_fmt;
+  frame_->width = width;
+  frame_->height = height;
+  frame_->color_range = codec_->color_range;
+  frame_->colorspace = codec_->colorspace;
+  frame_->color_primaries = codec_->color_primaries;
+  frame_->color_trc = codec_->color_trc;
+  status = av_frame_get_buffer(frame_, 0);
+  if (status < 0) return Fail("cannot write", status);
+
+  convert_ =
+      sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P,
+                     SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+  if (convert_ == nullptr) return Fail("cannot convert colours for", 0);
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(convert_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  rgb_.assign(static_cast<size_t>(width) * height * 3, 0);
+  return true;
+}
+
+bool VideoWriter::Drain(bool flushing) {
+  while (true) {
+    const int status = avcodec_receive_packet(codec_, packet_);
+    if (status == AVERROR(EAGAIN) || (flushing && status == AVERROR_EOF)) return true;
+    if (status < 0) return Fail("cannot encode", status);
+    av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+    packet_->stream_index = stream_->index;
+    const int written = av_interleaved_write_frame(format_, packet_);
+    if (written < 0) return Fail("cannot write", written);
+  }
+}
+
+bool VideoWriter::Add(const IndexedImage& image) {
+  if (codec_ == nullptr) {
+    if (error_.empty()) error_ = "no video is open";
+    return false;
+  }
+  if (image.Width != width_ || image.Height != height_) {
+    error_ = "a frame of " + std::to_string(image.Width) + "x" + std::to_string(image.Height) +
+             " does not fit the video's " + std::to_string(width_) + "x" + std::to_string(height_);
+    return false;
+  }
+  for (size_t i = 0; i < image.Pixels.size(); ++i) {
+    const Rgb colour = image.Colours[image.Pixels[i]];
+    rgb_[3 * i] = colour.Red;
+    rgb_[3 * i + 1] = colour.Green;
+    rgb_[3 * i + 2] = colour.Blue;
+  }
+  int status = av_frame_make_writable(frame_);
+  if (status < 0) return Fail("cannot encode", status);
+  const uint8_t* source[1] = {rgb_.data()};
+  const int stride[1] = {3 * width_};
+  sws_scale(convert_, source, stride, 0, height_, frame_->data, frame_->linesize);
+  frame_->pts = static_cast<int64_t>(frames_);
+  status = avcodec_send_frame(codec_, frame_);
+  if (status < 0) return Fail("cannot encode", status);
+  ++frames_;
+  return Drain(false);
+}
+
+bool VideoWriter::Close() {
+  if (codec_ == nullptr) {
+    if (error_.empty()) error_ = "no video is open";
+    return false;
+  }
+  const int status = avcodec_send_frame(codec_, nullptr);
+  if (status < 0) return Fail("cannot encode", status);
+  if (!Drain(true)) return false;
+  const int ended = av_write_trailer(format_);
+  if (ended < 0) return Fail("cannot write", ended);
+  avio_flush(io_);
+  if (io_->error < 0) return Fail("cannot write", io_->error);
+  if (!file_.Commit()) {
+    error_ = file_.Error();
+    Release();
+    return false;
+  }
+  Release();
+  return true;
+}
+
+}  // namespace endscreen

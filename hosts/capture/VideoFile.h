@@ -1,0 +1,68 @@
+// The run as a video file: every frame the display showed, at exactly 70 frames a second, in
+// colours that survive the encoder. WebM (VP9) or MP4 (H.264), picked by the file name's
+// extension, through FFmpeg's libraries. Frames are encoded as they come; only the encoder's own
+// state is kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hosts/capture/Capture.h"
+#include "hosts/headless/CheckedFile.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace endscreen {
+
+class VideoWriter {
+ public:
+  VideoWriter() = default;
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+  ~VideoWriter();
+
+  // True when path ends in a video extension this writer knows (.webm, .mp4).
+  static bool KnowsExtension(const std::string& path);
+
+  // Starts the file; width and height must be even.
+  bool Open(const std::string& path, int width, int height);
+  // One frame, shown for 1/70 s.
+  bool Add(const IndexedImage& image);
+  // Drains the encoder, ends the file and gives it its name.
+  bool Close();
+  // Leaves the file unfinished and removes it.
+  void Abandon() { Release(); }
+  const std::string& Error() const { return error_; }
+  size_t FramesAdded() const { return frames_; }
+
+ private:
+  bool Fail(const std::string& what, int av_error);
+  bool Drain(bool flushing);
+  void Release();
+  static int WritePacket(void* opaque, uint8_t* bytes, int length);
+  static int64_t Seek(void* opaque, int64_t offset, int whence);
+
+  CheckedFile file_;
+  std::string path_;
+  std::string error_;
+  AVFormatContext* format_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  AVStream* stream_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* convert_ = nullptr;
+  std::vector<uint8_t> rgb_;  // the picture being encoded, 8-bit red, green, blue
+  int width_ = 0;
+  int height_ = 0;
+  size_t frames_ = 0;
+  bool header_written_ = false;
+};
+
+}  // namespace endscreen
