@@ -1,7 +1,6 @@
 #include "hosts/sdl/TerminalCredits.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,14 +39,9 @@ void TerminalCredits::Clear() {
 }
 
 void TerminalCredits::Write(const TextCell* cells, TextPosition cursor) {
-  TerminalSize size;
-  winsize window{};
-  if (ioctl(terminal_, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
-    size.Rows = window.ws_row;
-    size.Columns = window.ws_col;
-  }
+  // The painter writes lines that the terminal wraps and scrolls: no size is needed.
   out_.clear();
-  painter_.PaintText(cells, cursor, size, out_);
+  painter_.PaintText(cells, cursor, out_);
   WriteRaw(out_.data(), out_.size());
 }
 

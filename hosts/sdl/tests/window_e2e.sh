@@ -121,8 +121,11 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     grep -q 'internet sites:' "$work/typescript" || fail "$ENDSCREEN_PRESENTATION: no credits on the terminal"
     grep -q $'\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x95\x90\xe2\x95\x90\\[' "$work/typescript" ||
       fail "$ENDSCREEN_PRESENTATION: the banner's box lines are not on the terminal as UTF-8"
-    last_move=$(grep -ao $'\e\\[[0-9;]*H' "$work/typescript" | tail -1)
-    [[ $last_move == $'\e[10;1H' ]] || fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10"
+    # The credits go out as nine lines after the terminal is cleared, the cursor left at the start
+    # of row 10: nothing but modes (no text, no cursor movement) after the last line, before the
+    # typescript's own closing note.
+    after_clear=$(python3 -c 'import re, sys; d = open(sys.argv[1], "rb").read().split(b"\nScript done")[0]; t = d[d.rfind(b"\x1b[2J") + 4:]; rest = t[t.rfind(b"\r\n") + 2:]; print(t.count(b"\r\n"), re.sub(rb"\x1b\[[0-9;?]*[a-zA-Z]", b"", rest) == b"" and b"H" not in rest)' "$work/typescript")
+    [[ $after_clear == "9 True" ]] || fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10 ($after_clear)"
     cmp -s "$work/before" "$work/after" || fail "$ENDSCREEN_PRESENTATION: the terminal's settings changed"
     no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open with the credits on the terminal"
     [[ $failures == "$failures_before" ]] && pass "$ENDSCREEN_PRESENTATION: key: status 0, credits on the terminal, standard output empty"
