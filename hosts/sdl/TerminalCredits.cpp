@@ -39,7 +39,7 @@ void TerminalCredits::Clear() {
 }
 
 void TerminalCredits::Write(const TextCell* cells, TextPosition cursor) {
-  // The painter writes lines that the terminal wraps and scrolls: no size is needed.
+  // The painter writes the rows as lines and lets the terminal wrap them, whatever its size.
   out_.clear();
   painter_.PaintText(cells, cursor, out_);
   WriteRaw(out_.data(), out_.size());

@@ -121,11 +121,16 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     grep -q 'internet sites:' "$work/typescript" || fail "$ENDSCREEN_PRESENTATION: no credits on the terminal"
     grep -q $'\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x95\x90\xe2\x95\x90\\[' "$work/typescript" ||
       fail "$ENDSCREEN_PRESENTATION: the banner's box lines are not on the terminal as UTF-8"
-    # The credits go out as nine lines after the terminal is cleared, the cursor left at the start
-    # of row 10: nothing but modes (no text, no cursor movement) after the last line, before the
-    # typescript's own closing note.
-    after_clear=$(python3 -c 'import re, sys; d = open(sys.argv[1], "rb").read().split(b"\nScript done")[0]; t = d[d.rfind(b"\x1b[2J") + 4:]; rest = t[t.rfind(b"\r\n") + 2:]; print(t.count(b"\r\n"), re.sub(rb"\x1b\[[0-9;?]*[a-zA-Z]", b"", rest) == b"" and b"H" not in rest)' "$work/typescript")
-    [[ $after_clear == "9 True" ]] || fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10 ($after_clear)"
+    # After the clear, the credits' nine lines, each ended by CR LF: the cursor in column 1 of
+    # row 10.
+    awk 'BEGIN { RS = "\033\\[2J" } END { printf "%s", $0 }' "$work/typescript" >"$work/credits"
+    crlf=$(grep -c $'\r$' "$work/credits")
+    # What follows the last line: nothing but script's own closing note.
+    after=$(awk '/\r$/ { n = NR } { line[NR] = $0 } END {
+      for (i = n + 1; i <= NR; i++) if (line[i] != "" && line[i] !~ /^Script done/) print line[i] }' \
+      "$work/credits")
+    [[ $crlf == 9 && -z $after ]] ||
+      fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10 ($crlf lines, then '$after')"
     cmp -s "$work/before" "$work/after" || fail "$ENDSCREEN_PRESENTATION: the terminal's settings changed"
     no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open with the credits on the terminal"
     [[ $failures == "$failures_before" ]] && pass "$ENDSCREEN_PRESENTATION: key: status 0, credits on the terminal, standard output empty"
@@ -149,6 +154,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     case $2 in
       sigterm) kill -TERM "$(cat "$work/pid")" ;;
       close) "$close_window" "$id" ;;
+      destroy) xdotool windowclose "$id" ;;
     esac
     wait_for_file "$work/status" 100
     local status
@@ -163,6 +169,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   }
   run_and_end SIGTERM sigterm
   run_and_end "close button" close
+  run_and_end "window destroyed from outside" destroy
 
   # ---- Ctrl+Pause in the display loop: Ctrl-Break, status 255.
   rm -f "$work/status"
@@ -171,6 +178,10 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   if id=$(find_window); then
     sleep 0.5
     press "$id" ctrl+Pause
+    # The "^C" drawn in the display loop stays in view for about a second.
+    sleep 0.5
+    [[ -n $(xdotool search --name '^endscreen$' 2>/dev/null) && ! -e $work/status ]] ||
+      fail "$ENDSCREEN_PRESENTATION: the window was gone half a second after Ctrl+Pause"
     wait_for_file "$work/status" 100
     status=$(cat "$work/status" 2>/dev/null)
     [[ $status == 255 ]] && pass "$ENDSCREEN_PRESENTATION: Ctrl+Pause: status 255" || fail "$ENDSCREEN_PRESENTATION: Ctrl+Pause gave status '$status'"
@@ -213,6 +224,16 @@ if [[ $status == 1 && $lines == 1 && ! -s $work/stdout ]]; then
   pass "no display, no terminal: status 1, \"$(cat "$work/stderr")\""
 else
   fail "no display, no terminal: status $status, $lines lines on standard error"
+fi
+
+# ---- A display that does not answer, and no terminal: the same, naming the display.
+DISPLAY=:$((n + 1000)) setsid -w "$endscreen" >"$work/stdout" 2>"$work/stderr" </dev/null
+status=$?
+lines=$(wc -l <"$work/stderr")
+if [[ $status == 1 && $lines == 1 ]] && grep -q "DISPLAY=:$((n + 1000))" "$work/stderr"; then
+  pass "display not answering, no terminal: status 1, \"$(cat "$work/stderr")\""
+else
+  fail "display not answering, no terminal: status $status, $lines lines: $(head -c 300 "$work/stderr")"
 fi
 
 if (( failures > 0 )); then
