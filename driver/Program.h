@@ -53,7 +53,7 @@ class Program {
   FrameState frame_{};
   WavePhases phases_{};
   FramePipeline pipeline_;
-  uint8_t ClosingFrame = 0;
+  uint8_t closing_frame_ = 0;
 };
 
 // Runs the end screen on a host without a BIOS of its own, through the stand-in.

@@ -123,6 +123,7 @@ class WindowHost final : public Host {
   KeyBuffer keys_;
   bool break_pressed_ = false;
   TerminalCredits terminal_;
+  std::vector<std::unique_ptr<uint8_t[]>> memory_;  // the program's heap, until the process ends
 };
 
 }  // namespace endscreen::sdl
