@@ -3,20 +3,31 @@
 # library, no exceptions, no RTTI, no floating point unit. Then checks that the only functions the
 # core asks of the outside are memcpy and memset.
 #
-# usage: check_freestanding.sh SOURCE_DIR GENERATED_ARTWORK_CPP
+# usage: check_freestanding.sh SOURCE_DIR CORE_SOURCE_LIST GENERATED_ARTWORK_CPP
+# CORE_SOURCE_LIST is the file CMake writes with the core's sources, one per line.
 set -euo pipefail
 src=$1
-artwork=$2
+mapfile -t core < <(grep -v '^$' "$2")
+artwork=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-core=(bios/PcBios.cpp console/Console.cpp console/Glyphs8x8.cpp driver/Credits.cpp driver/Program.cpp
-      runtime/Runtime.cpp video/PictureResource.cpp video/VideoServices.cpp wave/FramePipeline.cpp
-      wave/WavePasses.cpp)
+if ((${#core[@]} == 0)); then
+  echo "no core sources listed in $2"
+  exit 1
+fi
 # __stack_pointer is not a function but the stack of a wasm module, which its linker provides.
 allowed='^(memcpy|memset|__stack_pointer)$'
-nm=nm
+# Every target is checked: a missing compiler or symbol reader fails the check rather than leaving
+# a target out (both are in tools/packages.txt).
+nm=
 for candidate in llvm-nm llvm-nm-14 /usr/lib/llvm-14/bin/llvm-nm; do
   if command -v "$candidate" >/dev/null; then nm=$candidate; break; fi
+done
+for tool in g++ clang++ "$nm"; do
+  if [[ -z $tool ]] || ! command -v "$tool" >/dev/null; then
+    echo "missing ${tool:-llvm-nm}: the freestanding targets cannot all be checked"
+    exit 1
+  fi
 done
 status=0
 
@@ -45,11 +56,9 @@ check() {
 }
 
 check gcc-x86_64 g++
-if command -v clang++ >/dev/null; then
-  # A 386 may have no FPU: with the x87 and SSE turned off, any floating point left at run time
-  # would show up as a call into a soft-float library.
-  check clang-i386 clang++ --target=i386-unknown-none -march=i386 -mno-80387 -mno-sse -mno-mmx \
-    -DENDSCREEN_COLUMN_WORD_PIXELS=4
-  if [[ $nm != nm ]]; then check clang-wasm32 clang++ --target=wasm32-unknown-unknown; fi
-fi
+# A 386 may have no FPU: with the x87 and SSE turned off, any floating point left at run time
+# would show up as a call into a soft-float library.
+check clang-i386 clang++ --target=i386-unknown-none -march=i386 -mno-80387 -mno-sse -mno-mmx \
+  -DENDSCREEN_COLUMN_WORD_PIXELS=4
+check clang-wasm32 clang++ --target=wasm32-unknown-unknown
 exit $status

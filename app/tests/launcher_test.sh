@@ -2,12 +2,16 @@
 # The launcher's choice when no host can take the end screen, and an interrupt that arrives while
 # it is still looking for a display (an X server that accepts the connection and never answers):
 #   launcher_test.sh ENDSCREEN
-# Exits 77 (skipped) when setsid or python3 is missing.
+# Exits 77 (skipped) when setsid or python3 is missing, 1 on CI.
 set -uo pipefail
 
 endscreen=$1
 for tool in setsid python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null && continue
+  # On CI every tool is installed (tools/packages.txt): a missing one is a failure there.
+  [[ ${CI:-} == true ]] && { echo "FAIL: $tool is not installed"; exit 1; }
+  echo "SKIP: $tool is not installed"
+  exit 77
 done
 
 work=$(mktemp -d)

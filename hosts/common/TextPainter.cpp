@@ -75,25 +75,12 @@ uint8_t Nearest256(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
-void TextPainter::Clear() {
-  for (TextCell& cell : shown_) cell = {0x20, 0x07};
-}
-
-void TextPainter::PaintText(const TextCell* cells, TextPosition cursor, TerminalSize terminal,
-                            std::string& out) {
-  const int rows = std::min(kTextRows, terminal.Rows);
-  for (int row = 0; row < rows; ++row) {
-    const TextCell* line = cells + row * kTextColumns;
-    TextCell* shown = shown_ + row * kTextColumns;
-    bool same = true;
-    for (int column = 0; column < kTextColumns && same; ++column) {
-      same = line[column].Character == shown[column].Character &&
-             line[column].Attribute == shown[column].Attribute;
-    }
-    if (same) continue;
+void TextPainter::PaintText(const TextCell* cells, TextPosition cursor, std::string& out) {
+  const int rows = std::min<int>(cursor.Row, kTextRows);
+  for (; rows_sent_ < rows; ++rows_sent_) {
+    const TextCell* line = cells + rows_sent_ * kTextColumns;
     int end = kTextColumns;
     while (end > 0 && IsDefaultBlank(line[end - 1])) --end;
-    AppendCursorTo(row, 0, out);
     int attribute = -1;
     for (int column = 0; column < end; ++column) {
       if (line[column].Attribute != attribute) {
@@ -102,12 +89,10 @@ void TextPainter::PaintText(const TextCell* cells, TextPosition cursor, Terminal
       }
       AppendCp437AsUtf8(line[column].Character, out);
     }
-    // The rest of the line in the terminal's own colours.
-    if (attribute != 0x07) out += "\x1b[0m";
-    if (end < kTextColumns) out += "\x1b[K";
-    for (int column = 0; column < kTextColumns; ++column) shown[column] = line[column];
+    // The line ends in the terminal's own colours, so the newline does not paint the next one.
+    if (attribute != -1 && attribute != 0x07) out += "\x1b[0m";
+    out += "\r\n";
   }
-  AppendCursorTo(std::min<int>(cursor.Row, std::max(rows - 1, 0)), cursor.Column, out);
 }
 
 }  // namespace endscreen

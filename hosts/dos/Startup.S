@@ -1,37 +1,89 @@
 // Start-up and the machine-level pieces of the DOS build: the entry point, the switch to unreal
 // mode, the software-interrupt thunk, and the Ctrl-Break and Ctrl-C handlers.
 //
-// Memory model: CS = DS = ES = SS = the segment DOS loaded the image at (the PSP's segment + 10h),
-// so a C++ pointer is a 32-bit offset from that segment's base. Code, near data, the uninitialised
-// data and the stack lie below 64 KiB (a 16-bit IP and SP reach them, and clang's absolute operands
-// fit); the built-in picture lies above, reached through the 4 GiB limits that unreal mode leaves
-// in DS and ES. The frame memory, the text screen and DOS memory blocks are ordinary pointers too:
-// linear address minus the image's base.
+// Memory model: CS = DS = ES = SS = the image segment, the one just past the built-in picture at
+// the start of the load module (the header's CS and SS name it), so a C++ pointer is a 32-bit
+// offset from that segment's base. Code, near data, the uninitialised data and the stack lie
+// below 64 KiB (a 16-bit IP and SP reach them, and clang's absolute operands fit); the picture lies
+// just below the base, at offsets just under 4 GiB that the 32-bit address sum wraps round to
+// through the 4 GiB limits unreal mode leaves in DS and ES. The frame memory, the text screen and
+// DOS memory blocks are ordinary pointers too: linear address minus the image's base.
 //
 // The C++ code is clang's -m16 output: 32-bit operands behind size prefixes, calll/retl with
 // 32-bit return addresses, and ESP used as a base register, so ESP's upper half is kept zero.
+
+// The exit statuses of the start-up's own refusals.
+    .set .Lstatus_processor, 2          // an 8086, 8088, 80186 or 286
+    .set .Lstatus_v86, 3                // a 386 in virtual 8086 mode
+
     .code16
     .section .text.entry, "ax"
-    .globl _start
+    .globl _start, dos_check_286, dos_processor_checked
+// Up to dos_check_286 the code is 8086 code, so that an 8086 or 8088 (and an 80186) gets the
+// message; up to dos_processor_checked it is 286 code. The processor is told apart by FLAGS bits
+// 12-15: an 8086 keeps them all set, a 286 in real mode keeps them all clear, a 386 lets them be
+// written. DOS enters with CS:IP and SS:SP from the header and DS = ES = the PSP.
 _start:
+    movw %ds, %cs:dos_psp_segment
+    movw %cs, %ax
+    movw %ax, %ds
+    pushf
+    popw %bx                            // the flags as found, put back before going on
+    movw %bx, %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    jne .Lcheck_286                     // a local label: jumps to a global one are not short
+.Lbelow_386:
+    pushw %bx
+    popf
+    movw $.Lprocessor_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C00 + .Lstatus_processor, %ax
+    int $0x21
+.Lv86:
+    movw $.Lv86_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C00 + .Lstatus_v86, %ax
+    int $0x21
+
+dos_check_286:
+.Lcheck_286:
+    // A 386 in virtual 8086 mode may show the flags of a 286 (its monitor decides what POPF
+    // changes), so protection is looked at first: a 286 running DOS is in real mode.
+    smsw %ax
+    testb $1, %al
+    jnz .Lv86
+    movw %bx, %ax
+    orw $0xF000, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    testw $0xF000, %ax
+    jz .Lbelow_386
+dos_processor_checked:
+    pushw %bx
+    popf
+
+    // A 386 in real mode from here.
     cli
     movw %cs, %ax
     movw %ax, %ss
     movl $__stack_top, %esp
     sti
-    movw %ds, %cs:dos_psp_segment       // DOS enters with DS = ES = the PSP
     movw %ax, %cs:dos_image_segment
-    movw %ax, %ds
     movw %ax, %es
     cld
 
-    // A virtual 8086 monitor (a memory manager such as EMM386) refuses the trip to protected
-    // mode that unreal mode needs: say so and end.
-    smsw %ax
-    testb $1, %al
-    jnz .Lv86
-
-    // Give back what DOS allotted past the image: the heap comes from DOS blocks.
+    // Give back what DOS allotted past the image, its uninitialised data and its stack: the heap
+    // comes from DOS blocks.
     movw %cs:dos_psp_segment, %es
     movw $__image_paragraphs, %bx
     movb $0x4A, %ah
@@ -41,7 +93,7 @@ _start:
 
     calll dos_enter_unreal
 
-    // Uninitialised data: zero it, whatever the file held there.
+    // Uninitialised data: zero it, whatever memory DOS gave.
     movl $__bss_start, %edi
     movl $__bss_end, %ecx
     subl %edi, %ecx
@@ -61,48 +113,9 @@ _start:
     movw $0x4CFF, %ax                   // dos_main does not return; should it, end with 255
     int $0x21
 
-.Lv86:
-    movw $.Lv86_message, %dx
-    movb $0x09, %ah
-    int $0x21
-    movw $0x4C01, %ax
-    int $0x21
-
-// Loads DS, ES, FS and GS with 4 GiB limits: a data descriptor of base 0 and limit 4 GiB is
-// loaded in protected mode, and back in real mode the segment values are set again while the
-// limits stay. Interrupts are off for the trip; CS is never reloaded, so it stays a real-mode one.
-    .globl dos_enter_unreal
-dos_enter_unreal:
-    pushal
-    movzwl %cs:dos_image_segment, %eax
-    shll $4, %eax
-    addl $.Lgdt, %eax
-    movl %eax, %cs:.Lgdt_pointer + 2
-    cli
-    lgdtl %cs:.Lgdt_pointer
-    movl %cr0, %eax
-    orb $1, %al
-    movl %eax, %cr0
-    jmp .Lprotected                     // the 386 wants its prefetch queue flushed
-.Lprotected:
-    movw $8, %bx
-    movw %bx, %ds
-    movw %bx, %es
-    movw %bx, %fs
-    movw %bx, %gs
-    andb $0xFE, %al
-    movl %eax, %cr0
-    jmp .Lreal
-.Lreal:
-    movw %cs:dos_image_segment, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    xorw %ax, %ax
-    movw %ax, %fs
-    movw %ax, %gs
-    sti
-    popal
-    retl
+// The switch to unreal mode, shared with the test that runs it on an emulator that enforces
+// real-mode limits.
+#include "hosts/dos/EnterUnreal.inc"
 
 // void dos_interrupt(uint32_t vector, Registers* registers): loads the record's ten registers
 // (flags excepted), issues interrupt `vector` (10h, 16h or 21h) and writes the registers and the
@@ -210,22 +223,17 @@ dos_interrupt:
     HOOK_ENTRY dos_ctrl_c_entry, dos_ctrl_c_hook, .Lctrl_c_stack
 
     .section .rodata.dos_startup, "a"
+.Lprocessor_message:
+    .ascii "ENDSCRN requires an 80386 or later processor.\r\n$"
 .Lv86_message:
     .ascii "ENDSCRN needs a 386 in real mode; a memory manager has put it in virtual 8086 mode."
     .ascii "\r\n$"
-    .p2align 3
-.Lgdt:
-    .quad 0
-    .quad 0x008F92000000FFFF            // data, base 0, limit 4 GiB (pages), 16-bit
 
     .section .data.dos_startup, "aw"
     .p2align 2
     .globl dos_psp_segment, dos_image_segment
 dos_psp_segment: .word 0            // set before the uninitialised data is zeroed
 dos_image_segment: .word 0
-.Lgdt_pointer:
-    .word 15
-    .long 0
 
     .section .bss.dos_startup, "aw", @nobits
     .p2align 2

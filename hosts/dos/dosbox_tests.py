@@ -6,16 +6,30 @@ registers, the exit status, the text screen after the exit and what went to stan
 TESTKEYS.COM, resident during the run, types the keys and dumps the frames; DUMPTEXT.COM saves the
 text screen once the program has ended. Exits 77 when a tool the runs need is missing."""
 import argparse
+import concurrent.futures
 import os
+import platform
+import re
 import shutil
 import struct
 import subprocess
 import sys
 
 SKIP = 77
-CYCLES = 30000
-KIND = {"key": 1, "break": 2, "interrupt": 3}
+KIND = {"key": 1, "break": 2, "interrupt": 3, "closing-break": 4}
 PICTURE_PARAGRAPHS = (64000 + 15) // 16
+GRAPHICS_MODE, TEXT_MODE = 0x13, 0x03
+# The two CPU settings every frame check runs at: the interpreter at a fixed pace, and the
+# recompiler as fast as the host goes. Each has the timer rate that catches every closing frame.
+SETTINGS = {
+    "normal": {"core": "normal", "cycles": "fixed 20000", "tick_divisor": 1193},  # 1 kHz
+    "dynamic": {"core": "dynamic", "cycles": "max", "tick_divisor": 119},  # 10 kHz
+}
+# Key tests at which frames are compared: both ends of the 128-frame cycle, its middle, a phase
+# with no common factor with it, and a later pass round it.
+FRAME_DUMPS = (1, 2, 37, 64, 127, 128, 129, 1000)
+# Closing frames that still have content (the run tears the picture to index 0 by about 17).
+CLOSING_CHECKED = (1, 5, 10, 15)
 
 
 class Failure(Exception):
@@ -27,7 +41,9 @@ def parse_args():
     for name in ("exe", "testkeys", "dumptext", "dosbox", "headless", "palette", "work"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--group")
+    p.add_argument("--setting", default="normal", choices=sorted(SETTINGS))
     p.add_argument("--figures", action="store_true")
+    p.add_argument("--docs", help="with --figures: the document whose figures table to rewrite")
     return p.parse_args()
 
 
@@ -45,16 +61,20 @@ def status_batch():
         ":done", "DUMPTEXT"]) + "\r\n"
 
 
-def run_dos(args, name, events, dump=(0, 0), leave_free=0, cycles=CYCLES):
+def run_dos(args, name, events, dumps=(), leave_free=0, setting="normal", snapshots=False):
     folder = os.path.join(args.work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     shutil.copy(args.exe, os.path.join(folder, "ENDSCRN.EXE"))
     shutil.copy(args.testkeys, os.path.join(folder, "TESTKEYS.COM"))
     shutil.copy(args.dumptext, os.path.join(folder, "DUMPTEXT.COM"))
-    config = struct.pack("<4H", dump[0], dump[1], leave_free, len(events))
+    cpu = SETTINGS[setting]
+    divisor = cpu["tick_divisor"] if snapshots else 0
+    config = struct.pack("<4H", leave_free, len(events), len(dumps), divisor)
     for kind, frames, word in events:
         config += struct.pack("<3H", frames, KIND[kind], word)
+    config += bytes(6 * (32 - len(events)))
+    config += struct.pack("<%dH" % len(dumps), *dumps) + bytes(2 * (16 - len(dumps)))
     with open(os.path.join(folder, "TESTKEYS.CFG"), "wb") as f:
         f.write(config)
     with open(os.path.join(folder, "RUN.BAT"), "w", newline="") as f:
@@ -62,10 +82,11 @@ def run_dos(args, name, events, dump=(0, 0), leave_free=0, cycles=CYCLES):
     conf = os.path.join(folder, "dosbox.conf")
     with open(conf, "w") as f:
         f.write("[sdl]\nfullscreen=false\n[render]\nframeskip=0\n"
-                "[cpu]\ncore=normal\ncputype=386\ncycles=fixed %d\n"
+                "[cpu]\ncore=%s\ncputype=386\ncycles=%s\n"
                 "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
                 "[dos]\nems=false\nxms=false\n"
-                "[autoexec]\nmount c \"%s\"\nc:\ncall RUN.BAT\nexit\n" % (cycles, folder))
+                "[autoexec]\nmount c \"%s\"\nc:\ncall RUN.BAT\nexit\n"
+                % (cpu["core"], cpu["cycles"], folder))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     try:
         subprocess.run([args.dosbox, "-conf", conf, "-noconsole"], env=env, cwd=folder,
@@ -78,7 +99,16 @@ def run_dos(args, name, events, dump=(0, 0), leave_free=0, cycles=CYCLES):
     result = {"folder": folder, "files": files}
     result["status"] = int(read(files["STATUS.TXT"]).decode().strip())
     result["stdout"] = read(files["OUT.TXT"]) if "OUT.TXT" in files else None
+    if "SCREEN.BIN" in files:
+        screen = read(files["SCREEN.BIN"])
+        result["mode"], result["screen"] = screen[0], screen[1:]
     return result
+
+
+def in_parallel(*calls):
+    # DOSBox runs at a fixed pace take real time, not processor time: run them side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(calls)) as pool:
+        return [f.result() for f in [pool.submit(call) for call in calls]]
 
 
 def run_headless(args, name, events, heap=None):
@@ -106,29 +136,71 @@ def expect(condition, message):
         raise Failure(message)
 
 
-def check_frames(args, name, events, key_frames):
+def common_prefix(a, b):
+    low, high = 0, min(len(a), len(b))
+    while low < high:  # the longest prefix that matches, by halving
+        middle = (low + high + 1) // 2
+        if a[:middle] == b[:middle]:
+            low = middle
+        else:
+            high = middle - 1
+    return low
+
+
+def check_closing(name, dos, host, key_frames, palette):
+    # Snapshot k shows closing frame j when it equals the host's frame; the frame before the
+    # first closing one may still be on screen when they start. A snapshot taken while a frame
+    # was being copied in shows frame j's first bytes and frame j - 1's others: it is accepted as
+    # torn but proves no frame. Anything else is a fault.
+    shown = {j: read(host["frames"][key_frames - 1 + j]) for j in range(0, 21)}
+    snapshots = sorted(n for n in dos["files"] if re.fullmatch(r"S\d{4}\.BIN", n))
+    seen, torn = set(), 0
+    for snapshot in snapshots:
+        data = read(dos["files"][snapshot])
+        expect(read(dos["files"][snapshot[:-4] + ".PAL"]) == palette,
+               "%s: colour registers at closing snapshot %s differ" % (name, snapshot))
+        matches = {j for j, frame in shown.items() if frame == data}
+        if matches:
+            seen |= matches
+            continue
+        split = [j for j in range(1, 21)
+                 if data[common_prefix(data, shown[j]):] ==
+                 shown[j - 1][common_prefix(data, shown[j]):]]
+        expect(split, "%s: closing snapshot %s is none of the host's closing frames"
+               % (name, snapshot))
+        torn += 1
+    print("%s: closing frames caught: %s; %d snapshots torn" % (name, sorted(seen), torn))
+    missing = [j for j in CLOSING_CHECKED if j not in seen]
+    expect(not missing, "%s: closing frames %r never caught (%d snapshots, %d torn)"
+           % (name, missing, len(snapshots), torn))
+
+
+def check_frames(args, name, events, key_frames, dumps, setting, host_events=None, status=0):
     # Key tests 1 .. key_frames - 2 come before any event: the frame on screen at test c is the
     # host's frame c. The last closing frame is on screen when the program sets mode 3.
-    last_test = key_frames - 2
-    dos = run_dos(args, name, events, dump=(1, last_test))
-    host = run_headless(args, name, events)
-    expect(dos["status"] == host["status"] == 0,
+    name = "%s-%s" % (setting, name)
+    dos, host = in_parallel(
+        lambda: run_dos(args, name, events, dumps=dumps, setting=setting, snapshots=True),
+        lambda: run_headless(args, name, host_events or events))
+    expect(dos["status"] == host["status"] == status,
            "%s: statuses %d (DOS) and %d (host)" % (name, dos["status"], host["status"]))
     palette = read(args.palette)
-    for c in range(1, last_test + 1):
+    expect(len(host["frames"]) == key_frames + 20,
+           "%s: the host drew %d frames" % (name, len(host["frames"])))
+    for c in dumps:
         stem = "%05d" % c
         expect(stem + ".BIN" in dos["files"], "%s: no dump at key test %d" % (name, c))
         expect(read(dos["files"][stem + ".BIN"]) == read(host["frames"][c]),
                "%s: frame %d differs from the host's" % (name, c))
         expect(read(dos["files"][stem + ".PAL"]) == palette,
                "%s: colour registers at frame %d differ from the picture's" % (name, c))
-    expect(len(host["frames"]) == key_frames + 20,
-           "%s: the host drew %d frames" % (name, len(host["frames"])))
+    check_closing(name, dos, host, key_frames, palette)
     expect(read(dos["files"]["FINAL.BIN"]) == read(host["frames"][-1]),
            "%s: the last closing frame differs from the host's" % name)
     expect(read(dos["files"]["FINAL.PAL"]) == palette, "%s: closing colours differ" % name)
     tests = struct.unpack("<I", read(dos["files"]["KEYTESTS.BIN"])[:4])[0]
-    # One test per frame up to the key, then the keyboard flush: one test per key and one more.
+    # One test per frame up to the key, then the keyboard flush: one test per keystroke (the
+    # second code of an extended key is waiting without a test of the keyboard) and one more.
     expect(tests == key_frames - 1 + 2,
            "%s: %d key tests, not one per frame and the flush's" % (name, tests))
     return dos, host
@@ -147,63 +219,150 @@ def text_from_report(path):
 
 
 def group_frames(args):
-    check_frames(args, "enter", [("key", 12, 0x1C0D)], 12)
+    last = max(FRAME_DUMPS)
+    check_frames(args, "enter", [("key", last + 2, 0x1C0D)], last + 2, FRAME_DUMPS, args.setting)
     # An extended key (ASCII 0) is taken as two codes; the frames are the same rule.
-    check_frames(args, "cursor-up", [("key", 7, 0x4800)], 7)
+    check_frames(args, "cursor-up", [("key", 7, 0x4800)], 7, (1, 5), args.setting)
 
 
 def group_credits(args):
-    dos, host = check_frames(args, "credits", [("key", 5, 0x3920)], 5)
-    dumped = read(dos["files"]["TEXT.BIN"])
-    cells, cursor = text_from_report(host["text"])
-    for row in range(25):
-        got, want = dumped[row * 160:(row + 1) * 160], cells[row * 160:(row + 1) * 160]
-        expect(got == want, "credits: text row %d differs: %r, not %r" % (row, got, want))
-    expect(tuple(dumped[4000:4002]) == cursor,
-           "credits: cursor at %r, not %r" % (tuple(dumped[4000:4002]), cursor))
-    expect(dos["stdout"] == b"" and host["stdout"] == b"", "credits: unexpected output")
+    # The credits after the closing run; and Ctrl-Break during the closing run, which waits for
+    # the 20 frames and is acted on at the banner: "^C" on the next row, status 255.
+    key = ("key", 5, 0x3920)
+    cases = [("credits", [key], None, 0),
+             ("closing-break", [key, ("closing-break", 1, 0)], [key, ("break", 12, 0)], 255)]
+    for name, events, host_events, status in cases:
+        dos, host = check_frames(args, name, events, 5, (3,), args.setting, host_events, status)
+        dumped = read(dos["files"]["TEXT.BIN"])
+        cells, cursor = text_from_report(host["text"])
+        for row in range(25):
+            got, want = dumped[row * 160:(row + 1) * 160], cells[row * 160:(row + 1) * 160]
+            expect(got == want, "%s: text row %d differs: %r, not %r" % (name, row, got, want))
+        expect(tuple(dumped[4000:4002]) == cursor,
+               "%s: cursor at %r, not %r" % (name, tuple(dumped[4000:4002]), cursor))
+        expect(dos["mode"] == TEXT_MODE, "%s: mode %02Xh after the run" % (name, dos["mode"]))
+        expect(dos["stdout"] == b"" and host["stdout"] == b"", "%s: unexpected output" % name)
+        if status == 255:
+            expect(dumped[160:164] == b"^\x07C\x07" and dumped[320] == 0x20,
+                   "%s: no \"^C\" alone on the row after the banner: %r"
+                   % (name, dumped[160:330:2]))
 
 
 def exe_paragraphs(path):
+    # The load module, the minimum allocation past it (uninitialised data and stack), the PSP.
     header = read(path)[:32]
-    last, pages = struct.unpack("<HH", header[2:6])
-    size = pages * 512 - (512 - last if last else 0) - 32
-    return (size + 15) // 16 + 0x10
+    last, pages, _, header_paragraphs, minimum = struct.unpack("<5H", header[2:12])
+    size = pages * 512 - (512 - last if last else 0) - header_paragraphs * 16
+    return (size + 15) // 16 + minimum + 0x10
 
 
-def group_statuses(args):
-    # Ctrl-Break and the operating system's interrupt end the run with 255 and no report.
-    for name, events in (("break", [("break", 6, 0)]), ("interrupt", [("interrupt", 6, 0)])):
-        dos = run_dos(args, name, events)
-        host = run_headless(args, name, events)
-        expect(dos["status"] == host["status"] == 255,
-               "%s: statuses %d (DOS) and %d (host)" % (name, dos["status"], host["status"]))
-        expect(dos["stdout"] == host["stdout"] == b"",
-               "%s: output %r (DOS), %r (host)" % (name, dos["stdout"], host["stdout"]))
+def glyph_cells(screen, text, font, colour):
+    # The BIOS teletype in the 256-colour mode draws a character's 8x8 glyph in the colour of BL
+    # on index 0, from the top-left corner.
+    cells = []
+    for column, character in enumerate(text):
+        for y in range(8):
+            bits = font[ord(character) * 8 + y]
+            want = bytes(colour if bits & (0x80 >> x) else 0 for x in range(8))
+            at = y * 320 + column * 8
+            cells.append((screen[at:at + 8], want))
+    return cells
+
+
+def outside_cells(screen, columns):
+    # The frame without the top-left glyph cells of the first row.
+    return b"".join(screen[y * 320 + (columns * 8 if y < 8 else 0):(y + 1) * 320]
+                    for y in range(200))
+
+
+def group_endings(args):
+    # Ctrl-Break in the display loop ends it after the frame in progress: "^C" in the top-left
+    # glyph cells of the graphics screen, drawn by the BIOS in the start-up attribute's colour
+    # over the last frame, the mode still 13h, no closing run (mode 3 is never set) and no
+    # credits. The operating system's interrupt ends the run with the same status but no "^C".
     # Too little DOS memory for the picture copy, the target buffer or the source buffer: 203,
-    # with the report on the redirected standard output. Room for the image, its environment
-    # and a little spare, then room for 0, 1 or 2 buffers.
+    # with the report on the redirected standard output, in the mode the request was made in.
     image = exe_paragraphs(args.exe)
-    for blocks in (0, 1, 2):
-        leave = image + 0x60 + 0x400 + blocks * (PICTURE_PARAGRAPHS + 1)
-        name = "memory-%d" % blocks
-        dos = run_dos(args, name, [("key", 10, 0x1C0D)], leave_free=leave)
-        host = run_headless(args, name, [("key", 10, 0x1C0D)], heap=blocks * 64000)
-        expect(dos["status"] == host["status"] == 203,
+
+    def memory(blocks):
+        # Room for the image, its environment and a little spare, then for 0, 1 or 2 buffers.
+        return image + 0x60 + 0x400 + blocks * (PICTURE_PARAGRAPHS + 1)
+    cases = [("break", [("break", 6, 0)], 0, None, 255, GRAPHICS_MODE),
+             ("interrupt", [("interrupt", 6, 0)], 0, None, 255, GRAPHICS_MODE)]
+    cases += [("memory-%d" % blocks, [("key", 10, 0x1C0D)], memory(blocks), blocks * 64000, 203,
+               TEXT_MODE if blocks == 0 else GRAPHICS_MODE) for blocks in (0, 1, 2)]
+    runs = in_parallel(*[
+        (lambda c: lambda: (run_dos(args, c[0], c[1], leave_free=c[2]),
+                            run_headless(args, c[0], c[1], heap=c[3])))(case)
+        for case in cases])
+    for (name, _, _, _, status, mode), (dos, host) in zip(cases, runs):
+        expect(dos["status"] == host["status"] == status,
                "%s: statuses %d (DOS) and %d (host)" % (name, dos["status"], host["status"]))
-        expect(dos["stdout"] == host["stdout"] and dos["stdout"].startswith(b"Runtime error 203"),
-               "%s: report %r (DOS), %r (host)" % (name, dos["stdout"], host["stdout"]))
+        expect(dos["stdout"] == host["stdout"],
+               "%s: output %r (DOS), %r (host)" % (name, dos["stdout"], host["stdout"]))
+        expect(dos["stdout"].startswith(b"Runtime error 203") if status == 203
+               else dos["stdout"] == b"", "%s: output %r" % (name, dos["stdout"]))
+        expect(dos["mode"] == mode, "%s: mode %02Xh left, not %02Xh" % (name, dos["mode"], mode))
+        expect("FINAL.BIN" not in dos["files"], "%s: the credits' text mode was set" % name)
+        if status != 255:
+            continue
+        final = read(os.path.join(host["folder"], "final.bin"))
+        if name == "break":
+            font = read(dos["files"]["FONT.BIN"])
+            colour = 0x07  # DOSBox's prompt leaves light grey on black at the cursor
+            for k, (got, want) in enumerate(glyph_cells(dos["screen"], "^C", font, colour)):
+                expect(got == want, "break: \"^C\" glyph row %d is %s, not %s"
+                       % (k, got.hex(), want.hex()))
+            expect(outside_cells(dos["screen"], 2) == outside_cells(final, 2),
+                   "break: the frame around \"^C\" differs from the host's")
+        else:
+            expect(dos["screen"] == final, "%s: the screen differs from the host's" % name)
 
 
 def figures(args):
+    # The .EXE's size; the conventional memory a run needs: the PSP, the load module, the
+    # uninitialised data and the stack, and the three 64,000-byte DOS blocks with their arena
+    # headers (the environment's copy comes on top); the frame rate at each CPU setting by the
+    # BIOS clock between the first key test and the last of the display loop.
     frames = 1000
-    dos = run_dos(args, "figures", [("key", frames, 0x1C0D)], cycles=CYCLES)
-    tests, first, last = struct.unpack("<III", read(dos["files"]["KEYTESTS.BIN"]))
-    seconds = (last - first) / 18.2065
-    shown = frames - 2  # frames drawn between the first key test and the key's
-    print("ENDSCRN.EXE: %d bytes" % os.path.getsize(args.exe))
-    print("DOSBox, cputype=386, core=normal, cycles=fixed %d: %d frames in %.2f s: %.1f fps"
-          % (CYCLES, shown, seconds, shown / seconds if seconds else 0.0))
+    size = os.path.getsize(args.exe)
+    image = exe_paragraphs(args.exe) * 16
+    blocks = 3 * (PICTURE_PARAGRAPHS + 1) * 16
+    rows = [("ENDSCRN.EXE", "%s bytes (the picture and palette are 64,768 of them)"
+             % format(size, ",")),
+            ("Conventional memory needed", "%s bytes: %s for the program (PSP, image, data, stack)"
+             " and %s for the three frame buffers" % (format(image + blocks, ","),
+                                                     format(image, ","), format(blocks, ",")))]
+    runs = in_parallel(*[
+        (lambda setting: lambda: run_dos(args, "figures-" + setting, [("key", frames, 0x1C0D)],
+                                         setting=setting))(setting)
+        for setting in sorted(SETTINGS)])
+    for setting, dos in zip(sorted(SETTINGS), runs):
+        tests, first, last = struct.unpack("<III", read(dos["files"]["KEYTESTS.BIN"]))
+        seconds = (last - first) / 18.2065
+        shown = frames - 2  # frames drawn between the first key test and the key's
+        cpu = SETTINGS[setting]
+        rows.append(("Frames per emulated second, DOSBox 0.74-3, `cputype=386`, `core=%s`, "
+                     "`cycles=%s`" % (cpu["core"], cpu["cycles"]),
+                     "%.1f" % (shown / seconds) if seconds else "too fast for the BIOS clock"))
+    # cycles=max gives as many cycles per emulated millisecond as the host manages.
+    rows.append(("Host of the measurement", "%s, %d processors, %s" % (
+        platform.machine(), os.cpu_count() or 0, platform.platform(terse=True))))
+    table = "| What | Figure |\n| --- | --- |\n" + "".join("| %s | %s |\n" % row for row in rows)
+    print(table, end="")
+    if args.docs:
+        with open(args.docs) as f:
+            text = f.read()
+        begin, end = "<!-- figures: written by dos-figures -->\n", "<!-- end of figures -->"
+        head, rest = text.split(begin, 1)
+        with open(args.docs, "w") as f:
+            f.write(head + begin + table + rest[rest.index(end):])
+
+
+def missing(message):
+    print("skipped: " + message)
+    # Under CI every tool is installed: a missing one is a fault, not a reason to skip.
+    return 1 if os.environ.get("CI") == "true" else SKIP
 
 
 def main():
@@ -211,15 +370,14 @@ def main():
     for tool in ("exe", "testkeys", "dumptext", "dosbox", "headless"):
         path = getattr(args, tool)
         if not path or not os.path.exists(path):
-            print("skipped: %s not available (%s)" % (tool, path))
-            return SKIP
+            return missing("%s not available (%s)" % (tool, path))
     os.makedirs(args.work, exist_ok=True)
     try:
         if args.figures:
             figures(args)
         else:
-            {"Frames": group_frames, "Statuses": group_statuses,
-             "Credits": group_credits}[args.group](args)
+            {"frames": group_frames, "endings": group_endings,
+             "credits": group_credits}[args.group](args)
     except Failure as failure:
         print("FAILED: %s" % failure)
         return 1

@@ -1,17 +1,32 @@
-/* ENDSCRN.EXE: an MZ header with no relocations, then the load module. The load module's offsets
-   are the offsets from the segment DOS loads it at, which start-up puts in CS, DS, ES and SS:
-   code, near data, uninitialised data and the stack lie below 64 KiB; the built-in picture
-   follows above them, reached through unreal mode. File offset = load-module offset + 20h. */
+/* ENDSCRN.EXE: an MZ header with no relocations, then the load module: the built-in picture and
+   its palette, then code, near data and the initialised data. The uninitialised data and the stack
+   follow everything stored, so the file holds no zeros for them; the header's minimum allocation
+   covers them.
+
+   Start-up puts the segment just past the picture in CS, DS, ES and SS, and every offset is from
+   there: code, near data, uninitialised data and the stack lie below 64 KiB (a 16-bit IP and SP
+   reach them, and clang's absolute operands fit). The picture lies just below that segment's base,
+   at offsets just under 4 GiB: with unreal mode's 4 GiB limits in DS and ES the 32-bit address
+   sum wraps round to it. It is reached only through pointers. The linker places no section that
+   ends at 4 GiB itself, so one paragraph lies between the picture and the image segment.
+   File offset = load-module offset + 20h. */
 OUTPUT_FORMAT("elf32-i386")
 ENTRY(_start)
 
 SECTIONS {
-  .text 0 : AT(0x20) {
+  .far (0x100000000 - 0x10 - SIZEOF(.far)) : AT(0x20) {
+    *StoredArtwork*(.rodata .rodata.*)
+    . = ALIGN(16);
+  }
+  __far_bytes = SIZEOF(.far) + 0x10;
+  __image_segment = __far_bytes >> 4;            /* from the load segment */
+
+  .text 0 : AT(0x20 + __far_bytes) {
     *(.text.entry)
     *(.text .text.*)
   }
   .rodata : {
-    *(EXCLUDE_FILE(*StoredArtwork*) .rodata EXCLUDE_FILE(*StoredArtwork*) .rodata.*)
+    *(.rodata .rodata.*)
   }
   .init_array : {
     __init_array_start = .;
@@ -21,6 +36,7 @@ SECTIONS {
   .data : {
     *(.data .data.*)
   }
+  __stored_end = .;
   .bss (NOLOAD) : {
     . = ALIGN(4);
     __bss_start = .;
@@ -34,12 +50,9 @@ SECTIONS {
     . += 0x4000;
     __stack_top = .;
   }
-  .far ALIGN(16) : AT(ADDR(.far) + 0x20) {
-    *(.rodata .rodata.*)
-  }
-  __image_end = .;
-  __image_paragraphs = ((__image_end + 15) >> 4) + 0x10;
-  __file_size = __image_end + 0x20;
+  /* The PSP, the picture, and everything up to the top of the stack. */
+  __image_paragraphs = 0x10 + __image_segment + ((__stack_top + 15) >> 4);
+  __file_size = 0x20 + __far_bytes + __stored_end;
 
   .header 0x200000 : AT(0) {
     SHORT(0x5A4D)                                /* "MZ" */
@@ -47,13 +60,13 @@ SECTIONS {
     SHORT((__file_size + 511) >> 9)              /* 512-byte pages */
     SHORT(0)                                     /* relocations */
     SHORT(2)                                     /* header paragraphs */
-    SHORT(0x10)                                  /* paragraphs needed past the image */
+    SHORT(((__stack_top + 15) >> 4) - (__stored_end >> 4)) /* needed past the load module */
     SHORT(0xFFFF)                                /* paragraphs wanted past the image */
-    SHORT(0)                                     /* SS, from the load segment */
+    SHORT(__image_segment)                       /* SS, from the load segment */
     SHORT(__stack_top)                           /* SP */
     SHORT(0)                                     /* checksum */
     SHORT(_start)                                /* IP */
-    SHORT(0)                                     /* CS, from the load segment */
+    SHORT(__image_segment)                       /* CS, from the load segment */
     SHORT(0x1C)                                  /* relocation table offset */
     SHORT(0)                                     /* overlay */
     LONG(0)
@@ -62,3 +75,4 @@ SECTIONS {
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 ASSERT(__stack_top < 0x10000, "code, near data and the stack must lie below 64 KiB")
+ASSERT(__far_bytes < 0x10000, "the picture must fit below the image segment's base")

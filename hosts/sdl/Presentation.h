@@ -1,5 +1,6 @@
 // The arithmetic of showing the display: where a picture of the VGA's 4:3 screen goes in a
-// window of any shape. The 70 Hz clock that paces the frames is shared by the hosts.
+// window of any shape, and which source pixel lands on each window pixel. The 70 Hz clock that
+// paces the frames is shared by the hosts.
 #pragma once
 
 #include <algorithm>
@@ -30,22 +31,18 @@ constexpr Area FitFourByThree(int width, int height) {
   return area;
 }
 
-// The whole-number factors by which a source image is first enlarged with nearest-neighbour
-// sampling, so that the smooth scale which follows only ever shrinks it a little: the smallest
-// multiples that reach the target size, and no larger than the renderer's textures allow.
-struct Prescale {
-  int X = 1, Y = 1;
-  friend bool operator==(const Prescale&, const Prescale&) = default;
-};
+// Which source pixel each output pixel shows when `source` pixels are spread over `target`
+// (target >= 1): output i shows source i * source / target, rounded down. Every source pixel then
+// covers either floor(target / source) or ceil(target / source) outputs, the wider ones spread as
+// evenly as the division allows, so an enlarged picture keeps its pixels even and sharp.
+constexpr int SourceOf(int output, int source, int target) {
+  return static_cast<int>(int64_t{output} * source / target);
+}
 
-constexpr Prescale PrescaleFor(int source_width, int source_height, Area target,
-                               int max_texture_size) {
-  auto factor = [max_texture_size](int source, int target_size) {
-    const int wanted = std::max(1, (target_size + source - 1) / source);
-    const int allowed = std::max(1, max_texture_size / source);
-    return std::min(wanted, allowed);
-  };
-  return {factor(source_width, target.Width), factor(source_height, target.Height)};
+// The first output that shows source pixel `pixel` (0 <= pixel <= source; `source` gives target):
+// the outputs of pixels [a, b) are [FirstOutputOf(a), FirstOutputOf(b)).
+constexpr int FirstOutputOf(int pixel, int source, int target) {
+  return static_cast<int>((int64_t{pixel} * target + source - 1) / source);
 }
 
 // The first window: the largest whole multiple of 320x240 that takes no more than nine tenths

@@ -1,8 +1,6 @@
 #include "hosts/sdl/WindowHost.h"
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -12,10 +10,10 @@
 #include <string>
 
 #include "driver/Program.h"
-#include "hosts/common/Cp437.h"
-#include "hosts/common/Glyphs8x16.h"
 #include "hosts/common/VgaColours.h"
 #include "hosts/sdl/KeyTranslation.h"
+#include "hosts/sdl/WindowLoss.h"
+#include "video/PictureResource.h"
 
 namespace endscreen::sdl {
 
@@ -53,52 +51,66 @@ void SleepUntil(int64_t when) {
   }
 }
 
-constexpr uint32_t Argb(uint8_t red6, uint8_t green6, uint8_t blue6) {
-  return 0xFF000000u | uint32_t{kDacTo8Bit[red6 & 63]} << 16 |
-         uint32_t{kDacTo8Bit[green6 & 63]} << 8 | kDacTo8Bit[blue6 & 63];
+constexpr uint32_t Rgb(uint8_t red6, uint8_t green6, uint8_t blue6) {
+  return uint32_t{kDacTo8Bit[red6 & 63]} << 16 | uint32_t{kDacTo8Bit[green6 & 63]} << 8 |
+         kDacTo8Bit[blue6 & 63];
 }
 
 void LoadDefaultColours(uint32_t* colours) {
   const Palette palette = DefaultVgaPalette();
   for (int i = 0; i < kPaletteEntries; ++i) {
-    colours[i] = Argb(palette.Bytes[i * 3], palette.Bytes[i * 3 + 1], palette.Bytes[i * 3 + 2]);
+    colours[i] = Rgb(palette.Bytes[i * 3], palette.Bytes[i * 3 + 1], palette.Bytes[i * 3 + 2]);
   }
 }
 
-// The text screen in the window: 80x25 cells of 9x16 pixels.
-constexpr int kCellWidth = 9;
-constexpr int kCellHeight = 16;
-constexpr int kTextWidth = kTextColumns * kCellWidth;
-constexpr int kTextHeight = kTextRows * kCellHeight;
-// The VGA's cursor fills scan lines 13 and 14 of its cell and blinks every 8 frames; characters
-// with the blink bit blink every 16.
-constexpr int kCursorTop = 13, kCursorBottom = 14;
-constexpr int64_t kCursorBlinkFrames = 8, kCharacterBlinkFrames = 16;
-
-// The terminal's colour numbers for the VGA's colours 0..7.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void AppendAttribute(uint8_t attribute, std::string& out) {
-  // Light grey on black is the start-up attribute: the terminal's own colours stand for it.
-  if (attribute == 0x07) {
-    out += "\x1b[0m";
-    return;
-  }
-  const int foreground = ((attribute & 0x08) != 0 ? 90 : 30) + kAnsiColour[attribute & 7];
-  const int background = 40 + kAnsiColour[(attribute >> 4) & 7];
-  out += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background);
-  if ((attribute & 0x80) != 0) out += ";5";
-  out += "m";
-}
-
-bool SameCell(const TextCell& a, const TextCell& b) {
-  return a.Character == b.Character && a.Attribute == b.Attribute;
-}
+// How long the window stays with its last picture after a break in the display loop, so that
+// the "^C" drawn there is read: about a second, cut short by a key or the close button.
+constexpr int64_t kBreakShownNanoseconds = kNanosecondsPerSecond;
 
 bool IsModifierOrLock(SDL_Scancode code) {
   return (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) ||
          code == SDL_SCANCODE_CAPSLOCK || code == SDL_SCANCODE_NUMLOCKCLEAR ||
          code == SDL_SCANCODE_SCROLLLOCK || code == SDL_SCANCODE_MODE;
+}
+
+bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  return (key.keysym.mod & KMOD_ALT) != 0 &&
+         (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER);
+}
+
+// The character a text event typed, when it is plain printable ASCII; 0 otherwise.
+char TypedCharacter(const char* text) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : 0;
+}
+
+// The window's icon: the middle square of the built-in picture, 200x200 averaged down to 50x50
+// in its own colours.
+void SetIconFromArtwork(SDL_Window* window) {
+  constexpr int kIconSize = 50, kSquare = 200, kBlock = kSquare / kIconSize;
+  constexpr int kLeft = (kFrameColumns - kSquare) / 2;
+  static uint32_t icon[kIconSize * kIconSize];
+  for (int y = 0; y < kIconSize; ++y) {
+    for (int x = 0; x < kIconSize; ++x) {
+      int sum[3] = {};
+      for (int dy = 0; dy < kBlock; ++dy) {
+        for (int dx = 0; dx < kBlock; ++dx) {
+          const uint8_t index =
+              StoredPicture.Pixels[(y * kBlock + dy) * kFrameColumns + kLeft + x * kBlock + dx];
+          for (int c = 0; c < 3; ++c) sum[c] += kDacTo8Bit[StoredPalette.Bytes[index * 3 + c] & 63];
+        }
+      }
+      constexpr int kCount = kBlock * kBlock;
+      icon[y * kIconSize + x] = 0xFF000000u | uint32_t(sum[0] / kCount) << 16 |
+                                uint32_t(sum[1] / kCount) << 8 | uint32_t(sum[2] / kCount);
+    }
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon, kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -107,16 +119,32 @@ bool DisplayReachable(std::string& missing) {
   // SDL would turn SIGINT and SIGTERM into a quit event; the host handles them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const bool driver_chosen = chosen != nullptr && *chosen != '\0';
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool desktop_named =
       (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
-  if (!desktop_named && (chosen == nullptr || *chosen == '\0')) {
+  if (!desktop_named && !driver_chosen) {
     missing = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
+  // The desktop named is the one tried: no falling back to another kind of display, nor to SDL's
+  // stand-ins that show nothing to anyone (dummy, offscreen), which are taken only when asked for.
+  const bool wayland_named = wayland != nullptr && *wayland != '\0';
+  if (!driver_chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_named ? "wayland,x11" : "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    missing = std::string("no display can be opened: ") + SDL_GetError();
+    if (!driver_chosen && !wayland_named) {
+      missing = std::string("the X display DISPLAY=") + display + " does not answer";
+    } else {
+      missing = std::string("no display can be opened: ") + SDL_GetError();
+    }
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver_chosen && driver != nullptr &&
+      (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    missing = std::string("no display can be opened (only SDL's ") + driver + " driver)";
     return false;
   }
   return true;
@@ -130,7 +158,6 @@ void RunInWindow() {
 
 WindowHost::WindowHost(PresentObserver* observer) : observer_(observer) {
   LoadDefaultColours(colours_);
-  for (TextCell& cell : terminal_cells_) cell = {};
   InstallSignalHandlers();
 }
 
@@ -143,75 +170,68 @@ void WindowHost::SetVideoMode(VideoMode mode) {
     std::memset(frame_.Pixels, 0, kFrameBytes);
     if (screen_ == Screen::Terminal || screen_ == Screen::Prompt) OpenWindow();
     screen_ = Screen::WindowGraphics;
-    if (shown_) UploadFrame();
-    Show();
+    Redraw();
     return;
   }
   for (TextCell& cell : cells_) cell = {};
   if (screen_ == Screen::Terminal) {
-    WriteTerminalChanges();
+    terminal_.Write(cells_, cursor_);
     return;
   }
   // A program with a terminal finds its text screen there; the window is needed no more.
-  if (OpenTerminal()) {
+  if (terminal_.Open()) {
     CloseWindow();
     screen_ = Screen::Terminal;
-    const char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
-    WriteTerminal(kClear, sizeof kClear - 1);
-    for (TextCell& cell : terminal_cells_) cell = {};
-    terminal_cursor_ = {};
+    terminal_.Clear();
     return;
   }
   if (screen_ == Screen::Prompt) OpenWindow();
   screen_ = Screen::WindowText;
-  text_clock_origin_ = SteadyNow();
-  UploadTextScreen(text_clock_origin_);
-  Show();
+  text_screen_.Start(SteadyNow());
+  Redraw();
 }
 
 void WindowHost::SetDisplayShown(bool shown) {
   const bool was_shown = shown_;
   shown_ = shown;
-  if (screen_ != Screen::WindowGraphics || shown == was_shown) return;
   // What was written while blanked appears now, in the colours loaded meanwhile.
-  if (shown) UploadFrame();
-  Show();
+  if (screen_ == Screen::WindowGraphics && shown != was_shown) Redraw();
 }
 
 void WindowHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) {
   for (int i = 0; i < count && first + i < kPaletteEntries; ++i) {
     const uint8_t* entry = red_green_blue + i * 3;
-    colours_[first + i] = Argb(entry[0], entry[1], entry[2]);
+    colours_[first + i] = Rgb(entry[0], entry[1], entry[2]);
   }
 }
 
 void WindowHost::DisplayFrameWritten() {
   ++frames_written_;
   PumpEvents();
-  // The display is a 70 Hz VGA: each frame waits for its tick, whatever the monitor does.
+  // The frame is converted and uploaded as soon as it is written, and shown at its tick: a slow
+  // conversion then delays no frame but its own. The display is a 70 Hz VGA: each frame waits for
+  // its tick whatever the monitor does, and goes on doing so while nobody can see the window.
+  const bool drawn = screen_ == Screen::WindowGraphics && visible_ && presenter_ != nullptr;
+  if (drawn) DrawFrame();
   SleepUntil(clock_.ShowAt(SteadyNow()));
-  if (screen_ == Screen::WindowGraphics && shown_) {
-    UploadFrame();
-    Show();
-  }
+  if (drawn) Present();
   PumpEvents();
 }
 
-void WindowHost::SetTextCursor(TextPosition position) {
-  cursor_ = position;
+void WindowHost::TextWritten() {
   // The console has finished a write: show it.
   switch (screen_) {
     case Screen::Terminal:
-      WriteTerminalChanges();
+      terminal_.Write(cells_, cursor_);
       break;
     case Screen::WindowText:
-      UploadTextScreen(SteadyNow());
-      Show();
+      ShowTextChanges(false);
       break;
     case Screen::WindowGraphics:
-      if (shown_) {
-        UploadFrame();
-        Show();
+      // Text in the graphics mode is drawn into the frame ("^C" after a break).
+      if (visible_ && presenter_ != nullptr) {
+        DrawFrame();
+        Present();
       }
       break;
     case Screen::Prompt:
@@ -221,6 +241,10 @@ void WindowHost::SetTextCursor(TextPosition position) {
 
 void WindowHost::OpenWindow() {
   if (window_ != nullptr) return;
+  if (!path_chosen_) {
+    if (!ForcedPath(path_)) path_ = ChoosePath();
+    path_chosen_ = true;
+  }
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = InitialWindowScale(usable.w, usable.h);
@@ -232,214 +256,161 @@ void WindowHost::OpenWindow() {
     EndProcess(1);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
-  // Presenting never waits for the monitor: the 70 Hz clock paces the frames, and a compositor
-  // that holds a vsynced present back would make the picture stutter.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ =
-      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) {
+  SetIconFromArtwork(window_);
+  WatchForWindowLoss();
+  presenter_ = MakePresenter(path_, window_);
+  if (presenter_ == nullptr) {
+    // The other way, before giving up.
+    path_ = path_ == PresentationPath::Software ? PresentationPath::Accelerated
+                                                : PresentationPath::Software;
+    presenter_ = MakePresenter(path_, window_);
+  }
+  if (presenter_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot draw in the window: %s\n", SDL_GetError());
     EndProcess(1);
   }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
-    max_texture_size_ = std::min(info.max_texture_width, info.max_texture_height);
-  }
+  const uint32_t flags = SDL_GetWindowFlags(window_);
+  visible_ = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
   SDL_StartTextInput();
 }
 
 void WindowHost::CloseWindow() {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (source_ != nullptr) SDL_DestroyTexture(source_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_ != nullptr) {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
   }
-  prescaled_ = source_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
-  source_width_ = source_height_ = 0;
   SDL_ShowCursor(SDL_ENABLE);
 }
 
-bool WindowHost::EnsureSourceTexture(int width, int height) {
-  if (renderer_ == nullptr) return false;
-  if (source_ != nullptr && source_width_ == width && source_height_ == height) return true;
-  if (source_ != nullptr) SDL_DestroyTexture(source_);
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  prescaled_ = nullptr;
-  prescale_ = {};
-  // The display's own pixels are only ever enlarged by nearest-neighbour sampling.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              width, height);
-  if (source_ == nullptr) return false;
-  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-  source_width_ = width;
-  source_height_ = height;
-  return true;
-}
-
-void WindowHost::UploadFrame() {
-  if (!EnsureSourceTexture(kFrameColumns, kFrameRows)) return;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < kFrameRows; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* indices = frame_.Pixels + y * kFrameColumns;
-    for (int x = 0; x < kFrameColumns; ++x) row[x] = colours_[indices[x]];
-  }
-  SDL_UnlockTexture(source_);
-}
-
-void WindowHost::UploadTextScreen(int64_t now) {
-  if (!EnsureSourceTexture(kTextWidth, kTextHeight)) return;
-  uint32_t text_colours[16];
-  const auto colours = TextModeColours();
-  for (int i = 0; i < 16; ++i) text_colours[i] = Argb(colours[i][0], colours[i][1], colours[i][2]);
-  const int64_t frame = (now - text_clock_origin_) * kTicksPerSecond / kNanosecondsPerSecond;
-  const bool cursor_on = (frame / kCursorBlinkFrames) % 2 == 0;
-  const bool blinking_on = (frame / kCharacterBlinkFrames) % 2 == 0;
-
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = cells_[row * kTextColumns + column];
-      const uint32_t background = text_colours[(cell.Attribute >> 4) & 7];
-      uint32_t foreground = text_colours[cell.Attribute & 15];
-      if ((cell.Attribute & 0x80) != 0 && !blinking_on) foreground = background;
-      const uint8_t* glyph = Glyph8x16(cell.Character);
-      const bool ninth = ExtendsToNinthColumn(cell.Character);
-      const bool cursor_here = cursor_on && cursor_.Row == row && cursor_.Column == column;
-      for (int y = 0; y < kCellHeight; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                    (row * kCellHeight + y) * pitch) +
-                        column * kCellWidth;
-        uint16_t bits = static_cast<uint16_t>(glyph[y] << 1);
-        if (ninth && (glyph[y] & 1) != 0) bits |= 1;
-        if (cursor_here && y >= kCursorTop && y <= kCursorBottom) bits = 0x1FF;
-        for (int x = 0; x < kCellWidth; ++x) {
-          out[x] = (bits & (0x100 >> x)) != 0 ? foreground : background;
-        }
-      }
-    }
-  }
-  SDL_UnlockTexture(source_);
-}
-
-void WindowHost::Show() {
-  if (renderer_ == nullptr) return;
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);  // pixels, not points, on HiDPI
-  const Area area = FitFourByThree(width, height);
-  const bool visible = source_ != nullptr && ((screen_ == Screen::WindowGraphics && shown_) ||
-                                              screen_ == Screen::WindowText);
-
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (visible && area.Width > 0) {
-    const SDL_Rect target{area.X, area.Y, area.Width, area.Height};
-    const Prescale wanted = PrescaleFor(source_width_, source_height_, area, max_texture_size_);
-    if (prescaled_ == nullptr || !(wanted == prescale_)) {
-      if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-      // The enlarged picture is scaled to fit smoothly: it only shrinks by less than one of its
-      // own pixels, so edges stay sharp while every source pixel keeps an even size.
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     source_width_ * wanted.X, source_height_ * wanted.Y);
-      if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-      prescale_ = wanted;
-    }
-    if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
-    } else {
-      SDL_RenderCopy(renderer_, source_, nullptr, &target);
-    }
-  }
-  if (observer_ != nullptr) {
-    PresentObserver::Present present;
-    present.FramesWritten = frames_written_;
-    present.PictureVisible = visible;
-    present.TextScreen = screen_ == Screen::WindowText;
-    present.Width = width;
-    present.Height = height;
-    present.Picture = area;
-    if (observer_->WantsPixels(present)) {
-      std::string rgb(static_cast<size_t>(width) * height * 3, '\0');
-      if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) ==
-          0) {
-        observer_->Pixels(present, reinterpret_cast<const uint8_t*>(rgb.data()), width * 3);
-      }
-    }
-    SDL_RenderPresent(renderer_);
-    present.SteadyNanoseconds = SteadyNow();
-    observer_->Presented(present);
+void WindowHost::Redraw() {
+  if (presenter_ == nullptr || !visible_) return;
+  presenter_->Invalidate();
+  if (screen_ == Screen::WindowText) {
+    ShowTextChanges(true);
     return;
   }
-  SDL_RenderPresent(renderer_);
+  DrawFrame();
+  Present();
+}
+
+void WindowHost::DrawFrame() {
+  if (!shown_) {
+    presenter_->DrawBlack();
+    return;
+  }
+  presenter_->Draw({frame_.Pixels, kFrameColumns, kFrameRows, colours_},
+                   {0, 0, kFrameColumns, kFrameRows});
+}
+
+void WindowHost::ShowTextChanges(bool whole) {
+  const PictureArea changed = text_screen_.Update(cells_, cursor_, SteadyNow(), whole);
+  if (presenter_ == nullptr || !visible_ || changed.Empty()) return;
+  presenter_->Draw(text_screen_.Picture(), changed);
+  Present();
+}
+
+void WindowHost::Present() {
+  if (observer_ == nullptr) {
+    presenter_->Show();
+    return;
+  }
+  PresentObserver::Present present;
+  present.FramesWritten = frames_written_;
+  present.PictureVisible =
+      screen_ == Screen::WindowText || (screen_ == Screen::WindowGraphics && shown_);
+  present.TextScreen = screen_ == Screen::WindowText;
+  presenter_->DrawableSize(present.Width, present.Height);
+  present.Picture = FitFourByThree(present.Width, present.Height);
+  present.Path = path_;
+  if (observer_->WantsPixels(present)) {
+    int width = 0, height = 0;
+    if (presenter_->ReadPixels(observed_pixels_, width, height) && width == present.Width &&
+        height == present.Height) {
+      observer_->Pixels(present, observed_pixels_.data(), width * 3);
+    }
+  }
+  presenter_->Show();
+  present.SteadyNanoseconds = SteadyNow();
+  observer_->Presented(present);
 }
 
 // ---- Events and the keyboard -----------------------------------------------------------------
 
 void WindowHost::PumpEvents() {
+  // A window destroyed from outside ends the run as its close button does.
   if (g_interrupt_raised != 0) Interrupt();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Interrupt();  // the window's close button
+        break;
+      case SDL_SYSWMEVENT:
+        if (IsWindowLoss(event, window_))
+          Interrupt();  // destroyed from outside: as the close button
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) Interrupt();
+        HandleWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN: {
+        // The character a key types comes as the text event right behind it, and only there:
+        // a text event further on belongs to a later key.
+        SDL_Event next;
+        char typed[sizeof next.text.text] = {};
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            next.type == SDL_TEXTINPUT) {
+          SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+          std::memcpy(typed, next.text.text, sizeof typed);
+        }
+        HandleKeyDown(event.key, typed);
+        break;
+      }
+      default:
+        break;  // a text event with no key before it types nothing
+    }
+  }
   if (g_interrupt_raised != 0) Interrupt();
 }
 
-void WindowHost::HandleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      Interrupt();  // the window's close button
+void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      visible_ = false;  // frames go on at 70 Hz; nothing is drawn or sent to the display
       break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        Interrupt();
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        Show();
-      }
-      break;
-    case SDL_KEYDOWN:
-      HandleKeyDown(event);
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // Seen again, or changed: the current picture at once, borders and all.
+      visible_ = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+      Redraw();
       break;
     default:
       break;
   }
 }
 
-void WindowHost::HandleKeyDown(const SDL_Event& event) {
+void WindowHost::HandleKeyDown(const SDL_KeyboardEvent& key, const char* typed) {
   KeyPress press;
-  press.Scancode = event.key.keysym.scancode;
-  press.Modifiers = event.key.keysym.mod;
-  press.LayoutKey = event.key.keysym.sym;
-  // The character typed comes as a text event right behind its key; take it with the key.
-  SDL_Event text;
-  if (SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-    SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-    const unsigned char first = static_cast<unsigned char>(text.text.text[0]);
-    if (first >= 0x20 && first < 0x7F && text.text.text[1] == '\0')
-      press.Typed = static_cast<char>(first);
-  }
+  press.Scancode = key.keysym.scancode;
+  press.Modifiers = key.keysym.mod;
+  press.LayoutKey = key.keysym.sym;
+  press.Typed = TypedCharacter(typed);
   const KeyMeaning meaning = TranslateKey(press);
   switch (meaning.What) {
     case KeyMeaning::Kind::Keystroke:
-      PushKeystroke(meaning.Word);
+      keys_.Type(meaning.Word);  // into a full buffer: dropped, as the PC beeps and drops it
       break;
     case KeyMeaning::Kind::Break:
-      if (event.key.repeat == 0) PressBreak();
+      if (key.repeat == 0) PressBreak();
       break;
     case KeyMeaning::Kind::Fullscreen:
-      if (event.key.repeat == 0) ToggleFullscreen();
+      if (key.repeat == 0) ToggleFullscreen();
       break;
     case KeyMeaning::Kind::None:
       break;
@@ -451,60 +422,40 @@ void WindowHost::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
-  Show();
-}
-
-void WindowHost::PushKeystroke(KeystrokeWord word) {
-  const int next = (key_tail_ + 1) % kBufferSlots;
-  if (next == key_head_) return;  // the buffer is full: the PC beeps and drops the key
-  keys_[key_tail_] = word;
-  key_tail_ = next;
+  Redraw();
 }
 
 void WindowHost::PressBreak() {
-  PushKeystroke(0x0000);
-  if (break_hook_.Handler != nullptr) {
-    break_hook_.Handler(break_hook_.Context);
-  } else {
-    break_waiting_ = true;
-  }
+  break_pressed_ = true;
+  keys_.PressBreak();
 }
 
 void WindowHost::Interrupt() {
   g_interrupt_raised = 0;
-  if (interrupt_hook_.Handler != nullptr) interrupt_hook_.Handler(interrupt_hook_.Context);
-  EndProcess(kStatusUserBreak);
+  // The program's hook ends the run; before the hook is installed the interrupt is held for it.
+  // Once the program has taken its hooks down (its exit sequence), the run ends here.
+  const bool hooked = keys_.RaiseInterrupt();
+  if (hooked || screen_ != Screen::Prompt) EndProcess(kStatusUserBreak);
 }
+
+void WindowHost::HookInterrupt(Hook hook) { keys_.HookInterrupt(hook); }
 
 bool WindowHost::KeystrokeWaiting() {
   PumpEvents();
-  return key_head_ != key_tail_;
+  return keys_.Waiting();
 }
 
 KeystrokeWord WindowHost::TakeKeystroke() {
   for (;;) {
     PumpEvents();
-    if (key_head_ != key_tail_) break;
+    if (keys_.Waiting()) return keys_.Take();
     if (window_ != nullptr) {
       SDL_WaitEventTimeout(nullptr, 50);
     } else {
       SleepUntil(SteadyNow() + kNanosecondsPerSecond / 20);
     }
   }
-  const KeystrokeWord word = keys_[key_head_];
-  key_head_ = (key_head_ + 1) % kBufferSlots;
-  return word;
 }
-
-void WindowHost::HookBreak(Hook hook) {
-  break_hook_ = hook;
-  if (hook.Handler != nullptr && break_waiting_) {
-    break_waiting_ = false;
-    hook.Handler(hook.Context);
-  }
-}
-
-void WindowHost::HookInterrupt(Hook hook) { interrupt_hook_ = hook; }
 
 // ---- The process ---------------------------------------------------------------------------
 
@@ -515,114 +466,84 @@ void WindowHost::WriteStandardOutput(const char* text, uint32_t length) {
   std::fflush(stdout);
 }
 
-void WindowHost::WaitForKeyOnTextScreen() {
+uint8_t WindowHost::HoldLastScreen(uint8_t status) {
+  if (screen_ == Screen::WindowText) return HoldTextScreen(status);
+  if (screen_ == Screen::WindowGraphics && break_pressed_ && status == kStatusUserBreak) {
+    HoldGraphicsScreen(SteadyNow() + kBreakShownNanoseconds);
+  }
+  return status;
+}
+
+uint8_t WindowHost::HoldTextScreen(uint8_t status) {
   // The window is the only place the credits can be read: it stays until a key or the close
-  // button, redrawn only when the cursor's blinking changes.
-  const int64_t blink = kCursorBlinkFrames * kNanosecondsPerSecond / kTicksPerSecond;
+  // button, woken only when the blinking changes what it shows.
   for (;;) {
+    ShowTextChanges(false);
     const int64_t now = SteadyNow();
-    UploadTextScreen(now);
-    Show();
-    const int64_t next = now + blink - (now - text_clock_origin_) % blink;
+    const int64_t wait = text_screen_.NextBlink(now) - now;
     SDL_Event event;
-    while (SteadyNow() < next) {
-      if (g_interrupt_raised != 0) return;
-      if (SDL_WaitEventTimeout(&event, 20) == 0) continue;
+    const int timeout = static_cast<int>(std::max<int64_t>(1, (wait + 999'999) / 1'000'000));
+    if (g_interrupt_raised != 0) return kStatusUserBreak;
+    if (SDL_WaitEventTimeout(&event, timeout) == 0) continue;
+    do {
       switch (event.type) {
         case SDL_QUIT:
-          return;
+          return kStatusUserBreak;
+        case SDL_SYSWMEVENT:
+          if (IsWindowLoss(event, window_)) return kStatusUserBreak;
+          break;
         case SDL_WINDOWEVENT:
-          if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
-          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            Show();
-          }
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kStatusUserBreak;
+          HandleWindowEvent(event.window);
           break;
-        case SDL_KEYDOWN: {
-          const SDL_Scancode code = event.key.keysym.scancode;
-          const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-          if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+        case SDL_KEYDOWN:
+          if (IsFullscreenKey(event.key)) {
             if (event.key.repeat == 0) ToggleFullscreen();
-          } else if (!IsModifierOrLock(code)) {
-            return;
+          } else if (!IsModifierOrLock(event.key.keysym.scancode)) {
+            return status;
           }
           break;
-        }
         default:
           break;
       }
+    } while (SDL_PollEvent(&event) != 0);
+  }
+}
+
+void WindowHost::HoldGraphicsScreen(int64_t until) {
+  for (int64_t now = SteadyNow(); now < until; now = SteadyNow()) {
+    if (g_interrupt_raised != 0) return;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>((until - now) / 1'000'000) + 1) == 0) {
+      continue;
+    }
+    switch (event.type) {
+      case SDL_QUIT:
+        return;
+      case SDL_SYSWMEVENT:
+        if (IsWindowLoss(event, window_)) return;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+        HandleWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        if (!IsModifierOrLock(event.key.keysym.scancode) && !IsFullscreenKey(event.key)) return;
+        break;
+      default:
+        break;
     }
   }
 }
 
 void WindowHost::EndProcess(uint8_t status) {
-  if (screen_ == Screen::WindowText) {
-    WaitForKeyOnTextScreen();
-    if (g_interrupt_raised != 0) status = kStatusUserBreak;
-  }
+  status = HoldLastScreen(status);
   CloseWindow();
   SDL_Quit();
-  if (terminal_ >= 0) {
-    close(terminal_);
-    terminal_ = -1;
-  }
+  terminal_.Close();
   RestoreSignalHandlers();
   std::fflush(stdout);
   std::exit(status);
-}
-
-// ---- The text screen on the terminal -----------------------------------------------------
-
-bool WindowHost::OpenTerminal() {
-  if (terminal_ >= 0) return true;
-  terminal_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  return terminal_ >= 0;
-}
-
-void WindowHost::WriteTerminal(const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(terminal_, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-}
-
-void WindowHost::WriteTerminalChanges() {
-  // Rows that changed are written whole, from column 1, in the terminal's own character set;
-  // what lies right of the last character that is not a plain blank is erased.
-  std::string out;
-  const TextCell blank{};
-  for (int row = 0; row < kTextRows; ++row) {
-    const TextCell* cells = cells_ + row * kTextColumns;
-    TextCell* shown = terminal_cells_ + row * kTextColumns;
-    bool changed = false;
-    for (int column = 0; column < kTextColumns && !changed; ++column) {
-      changed = !SameCell(cells[column], shown[column]);
-    }
-    if (!changed) continue;
-    int end = kTextColumns;
-    while (end > 0 && SameCell(cells[end - 1], blank)) --end;
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    int attribute = -1;
-    for (int column = 0; column < end; ++column) {
-      if (cells[column].Attribute != attribute) {
-        attribute = cells[column].Attribute;
-        AppendAttribute(cells[column].Attribute, out);
-      }
-      const uint8_t character = cells[column].Character;
-      // Code 0 shows as a blank on the VGA; the terminal would show nothing at all.
-      AppendCp437AsUtf8(character == 0 ? 0x20 : character, out);
-    }
-    out += "\x1b[0m\x1b[K";
-    std::memcpy(shown, cells, sizeof(TextCell) * kTextColumns);
-  }
-  out += "\x1b[" + std::to_string(cursor_.Row + 1) + ";" + std::to_string(cursor_.Column + 1) + "H";
-  terminal_cursor_ = cursor_;
-  WriteTerminal(out.data(), out.size());
 }
 
 }  // namespace endscreen::sdl

@@ -1,14 +1,22 @@
 // The end screen's machine as a desktop window through SDL2: the 320x200 display and the 80x25
-// text screen drawn at 4:3, the PC keyboard from SDL's key events, and the credits on the
-// terminal the program was started from when it has one.
+// text screen drawn at 4:3 (Presenter, WindowTextScreen), the PC keyboard from SDL's key events
+// into the keyboard BIOS's buffer, and the credits handed to the terminal the program was started
+// from when it has one (TerminalCredits).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "host/Host.h"
+#include "hosts/common/FrameClock.h"
+#include "hosts/common/KeyBuffer.h"
 #include "hosts/sdl/Presentation.h"
+#include "hosts/sdl/Presenter.h"
+#include "hosts/sdl/TerminalCredits.h"
+#include "hosts/sdl/WindowTextScreen.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen::sdl {
@@ -23,6 +31,7 @@ class PresentObserver {
     bool TextScreen = false;        // the 80x25 text screen rather than the 320x200 display
     int Width = 0, Height = 0;      // the drawable, in pixels
     Area Picture;                   // where the 4:3 picture lies in it
+    PresentationPath Path = PresentationPath::Software;
   };
   // Asked before each present: true to be handed the pixels about to be shown.
   virtual bool WantsPixels(const Present& present) = 0;
@@ -49,15 +58,18 @@ class WindowHost final : public Host {
   void DisplayFrameWritten() override;
   TextCell* TextCells() override { return cells_; }
   TextPosition TextCursor() override { return cursor_; }
-  void SetTextCursor(TextPosition position) override;
-  void TextWritten() override {}  // shown by SetTextCursor, which every write ends with
+  void SetTextCursor(TextPosition position) override { cursor_ = position; }
+  void TextWritten() override;
   bool KeystrokeWaiting() override;
   KeystrokeWord TakeKeystroke() override;
-  void HookBreak(Hook hook) override;
+  void HookBreak(Hook hook) override { keys_.HookBreak(hook); }
   void HookInterrupt(Hook hook) override;
   void* AllocateMemory(uint32_t bytes) override;
   void WriteStandardOutput(const char* text, uint32_t length) override;
   [[noreturn]] void EndProcess(uint8_t status) override;
+
+  // The way the window is drawn, once it is open.
+  PresentationPath Path() const { return path_; }
 
  private:
   // Where the display is at the moment.
@@ -70,54 +82,47 @@ class WindowHost final : public Host {
 
   void OpenWindow();
   void CloseWindow();
-  bool EnsureSourceTexture(int width, int height);
-  void UploadFrame();
-  void UploadTextScreen(int64_t now);
-  void Show();
+  // The whole picture of the current screen drawn and shown (after a change of mode, size or
+  // visibility).
+  void Redraw();
+  void DrawFrame();
+  void ShowTextChanges(bool whole);
+  void Present();
   void PumpEvents();
-  void HandleEvent(const SDL_Event& event);
-  void HandleKeyDown(const SDL_Event& event);
+  // Window events, the same in the display loop and while the credits are held.
+  void HandleWindowEvent(const SDL_WindowEvent& event);
+  void HandleKeyDown(const SDL_KeyboardEvent& key, const char* typed);
   void ToggleFullscreen();
-  void PushKeystroke(KeystrokeWord word);
   void PressBreak();
   void Interrupt();
-  void WaitForKeyOnTextScreen();
-  bool OpenTerminal();
-  void WriteTerminalChanges();
-  void WriteTerminal(const char* data, size_t length);
+  // The end of the run, as the user sees it: the credits held in the window until read, or the
+  // window kept a moment after a break so that its "^C" is seen. The new status.
+  uint8_t HoldLastScreen(uint8_t status);
+  uint8_t HoldTextScreen(uint8_t status);
+  void HoldGraphicsScreen(int64_t until);
 
   PresentObserver* observer_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;     // the display at its own size, 320x200 or 720x400
-  SDL_Texture* prescaled_ = nullptr;  // the same enlarged by whole numbers, nearest-neighbour
-  int source_width_ = 0, source_height_ = 0;
-  Prescale prescale_{};
-  int max_texture_size_ = 4096;
+  std::unique_ptr<Presenter> presenter_;
+  PresentationPath path_ = PresentationPath::Software;
+  bool path_chosen_ = false;
   bool fullscreen_ = false;
+  bool visible_ = true;  // not minimised nor hidden: what is drawn is seen
 
   Screen screen_ = Screen::Prompt;
   bool shown_ = true;
   FrameBuffer frame_{};
-  uint32_t colours_[kPaletteEntries] = {};  // 0xAARRGGBB
+  uint32_t colours_[kPaletteEntries] = {};  // 0xRRGGBB
   TextCell cells_[kTextCells];
   TextPosition cursor_{};
+  WindowTextScreen text_screen_;
   FrameClock clock_;
   uint32_t frames_written_ = 0;
-  int64_t text_clock_origin_ = 0;  // where the text screen's blinking counts from
+  std::vector<uint8_t> observed_pixels_;
 
-  // The keyboard BIOS's buffer holds 15 keystrokes; further ones are lost, as on a PC.
-  static constexpr int kBufferSlots = 16;
-  KeystrokeWord keys_[kBufferSlots] = {};
-  int key_head_ = 0, key_tail_ = 0;
-
-  Hook break_hook_{};
-  Hook interrupt_hook_{};
-  bool break_waiting_ = false;
-
-  int terminal_ = -1;                    // the controlling terminal, once text mode is on it
-  TextCell terminal_cells_[kTextCells];  // what the terminal shows now
-  TextPosition terminal_cursor_{};
+  KeyBuffer keys_;
+  bool break_pressed_ = false;
+  TerminalCredits terminal_;
 };
 
 }  // namespace endscreen::sdl

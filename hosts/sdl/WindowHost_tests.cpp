@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hosts/sdl/KeyTranslation.h"
 #include "hosts/sdl/Presentation.h"
@@ -154,13 +157,25 @@ TEST(KeyTranslation, EveryLetterGivesItsControlCode) {
   }
 }
 
-TEST(KeyTranslation, FunctionKeysRunInBlocksOfTen) {
-  for (int i = 0; i < 10; ++i) {
-    const SDL_Scancode key = static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i);
-    EXPECT_EQ(TranslateKey({key, KMOD_NONE, 0, 0}).Word, (0x3B + i) << 8);
-    EXPECT_EQ(TranslateKey({key, KMOD_LSHIFT, 0, 0}).Word, (0x54 + i) << 8);
-    EXPECT_EQ(TranslateKey({key, KMOD_LCTRL, 0, 0}).Word, (0x5E + i) << 8);
-    EXPECT_EQ(TranslateKey({key, KMOD_LALT, 0, 0}).Word, (0x68 + i) << 8);
+TEST(KeyTranslation, FunctionKeysGiveTheirWordsWithEachModifier) {
+  // The BIOS's words for F1..F12: alone, with Shift, with Ctrl, with Alt.
+  const uint16_t words[12][4] = {
+      {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
+      {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
+      {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
+      {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
+      {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
+      {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00}};
+  const SDL_Scancode keys[12] = {SDL_SCANCODE_F1,  SDL_SCANCODE_F2,  SDL_SCANCODE_F3,
+                                 SDL_SCANCODE_F4,  SDL_SCANCODE_F5,  SDL_SCANCODE_F6,
+                                 SDL_SCANCODE_F7,  SDL_SCANCODE_F8,  SDL_SCANCODE_F9,
+                                 SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12};
+  const uint16_t modifiers[4] = {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT};
+  for (int i = 0; i < 12; ++i) {
+    for (int m = 0; m < 4; ++m) {
+      EXPECT_EQ(TranslateKey({keys[i], modifiers[m], 0, 0}).Word, words[i][m])
+          << "F" << i + 1 << " form " << m;
+    }
   }
 }
 
@@ -209,14 +224,52 @@ TEST(Placement, FourByThreeIsCentredWithBlackBorders) {
   EXPECT_EQ(FitFourByThree(0, 480), (Area{}));  // a minimised window
 }
 
-TEST(Placement, PrescaleReachesTheTargetWithWholeNumbers) {
-  // 320x200 into 960x720: three times across exactly, four times down, then shrunk to 720 rows.
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 960, 720}, 4096), (Prescale{3, 4}));
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 320, 240}, 4096), (Prescale{1, 2}));
-  EXPECT_EQ(PrescaleFor(720, 400, {0, 0, 960, 720}, 4096), (Prescale{2, 2}));
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 100, 75}, 4096), (Prescale{1, 1}));
-  // The renderer's largest texture caps the enlargement.
-  EXPECT_EQ(PrescaleFor(320, 200, {0, 0, 8000, 6000}, 4096), (Prescale{12, 20}));
+TEST(Placement, EverySourcePixelIsEvenlyWideAtAnySize) {
+  // Sizes a window takes: exact multiples, just above and below them, odd and prime widths, and
+  // a picture shrunk below its own size.
+  const int kSources[] = {320, 200, 720, 400};
+  const int kTargets[] = {1,   7,   199, 200, 201, 240,  319,  320,  321, 479,
+                          480, 481, 719, 720, 997, 1079, 1080, 1440, 2560};
+  for (int source : kSources) {
+    for (int target : kTargets) {
+      SCOPED_TRACE(testing::Message() << source << " -> " << target);
+      const int narrow = target / source, wide = (target + source - 1) / source;
+      std::vector<int> widths(static_cast<size_t>(source), 0);
+      int previous = 0;
+      for (int output = 0; output < target; ++output) {
+        const int shown = SourceOf(output, source, target);
+        ASSERT_GE(shown, previous);  // in order, left to right
+        ASSERT_LT(shown, source);
+        previous = shown;
+        ++widths[static_cast<size_t>(shown)];
+      }
+      int first_output = 0;
+      for (int pixel = 0; pixel < source; ++pixel) {
+        EXPECT_EQ(FirstOutputOf(pixel, source, target), first_output) << "pixel " << pixel;
+        first_output += widths[static_cast<size_t>(pixel)];
+        if (target >= source) {
+          ASSERT_TRUE(widths[static_cast<size_t>(pixel)] == narrow ||
+                      widths[static_cast<size_t>(pixel)] == wide)
+              << "pixel " << pixel << " is " << widths[static_cast<size_t>(pixel)] << " wide";
+        }
+      }
+      EXPECT_EQ(FirstOutputOf(source, source, target), target);
+      if (target < source || narrow == wide) continue;
+      // The wide ones spread out: in any run of source pixels, the count of wide ones is within
+      // one of its share.
+      for (int run = 1; run <= source; run *= 3) {
+        int wide_in_run = 0;
+        for (int pixel = 0; pixel < source; ++pixel) {
+          wide_in_run += widths[static_cast<size_t>(pixel)] == wide;
+          if (pixel >= run) wide_in_run -= widths[static_cast<size_t>(pixel - run)] == wide;
+          if (pixel + 1 < run) continue;
+          const double share = static_cast<double>(target % source) * run / source;
+          EXPECT_LE(std::abs(wide_in_run - share), 1.0)
+              << "run of " << run << " ending at " << pixel;
+        }
+      }
+    }
+  }
 }
 
 TEST(Placement, FirstWindowIsTheLargestWholeMultipleThatFitsComfortably) {

@@ -1,74 +1,150 @@
 #!/bin/bash
-# Measures the window host: frame rate, 99th-percentile frame interval and CPU time over ten
-# seconds of the display loop. Not a test: it prints figures.
+# Measures the window host on its own virtual desktop: for each way of presenting and each window
+# size, the frame rate, the frame intervals and the CPU time of the program over a few seconds of
+# the display loop; then the CPU time while the window is minimised and while the credits are held
+# in it. Not a test: it prints figures (a Markdown table).
 #
-#   hosts/sdl/measure_window.sh [BUILD-DIR]
+#   hosts/sdl/measure_window.sh [BUILD-DIR] [SECONDS]
 #
-# With DISPLAY unset it starts its own Xvfb (1280x1024, 24 bits). The figures come from
-# endscreen-window-probe, the same window host with a record of every present.
+# It starts Xvfb (1920x1080, 24 bits) with the openbox window manager, so that minimising and
+# fullscreen behave as on a desktop. The figures come from endscreen-window-probe, the window host
+# with a record of every present. ENDSCREEN_PRESENTATION picks the path for each row.
 set -euo pipefail
 
 build=${1:-build}
+seconds=${2:-6}
 probe=$build/hosts/sdl/endscreen-window-probe
 [[ -x $probe ]] || { echo "measure_window: $probe not built" >&2; exit 1; }
-seconds=10
+for tool in Xvfb openbox xdotool setsid; do
+  command -v "$tool" >/dev/null || { echo "measure_window: $tool is not installed" >&2; exit 1; }
+done
+
 work=$(mktemp -d)
-xvfb_pid=
-probe_pid=
+xvfb_pid= wm_pid= probe_pid=
 cleanup() {
   [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null || true
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [[ -z ${DISPLAY:-} ]]; then
-  command -v Xvfb >/dev/null || { echo "measure_window: no DISPLAY and no Xvfb" >&2; exit 1; }
-  for n in $(seq 90 130); do [[ -e /tmp/.X$n-lock ]] || break; done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=:$n
-  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-  echo "display: Xvfb :$n, 1280x1024x24"
-else
-  echo "display: $DISPLAY"
-fi
-
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-"$probe" --presents "$work/presents" >/dev/null 2>"$work/stderr" &
-probe_pid=$!
-sleep 1  # past the start-up and the first frames
-t0=$(date +%s.%N)
-cpu0=$(cpu_ticks "$probe_pid")
-[[ -n $xvfb_pid ]] && xcpu0=$(cpu_ticks "$xvfb_pid")
-sleep "$seconds"
-cpu1=$(cpu_ticks "$probe_pid")
-[[ -n $xvfb_pid ]] && xcpu1=$(cpu_ticks "$xvfb_pid")
-t1=$(date +%s.%N)
-kill -TERM "$probe_pid"
-status=0
-wait "$probe_pid" || status=$?
-probe_pid=
-[[ $status == 255 ]] || { echo "measure_window: the probe ended with $status" >&2; cat "$work/stderr" >&2; exit 1; }
+for n in $(seq 90 130); do [[ -e /tmp/.X$n-lock ]] || break; done
+Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:$n
+unset WAYLAND_DISPLAY
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
 
 hz=$(getconf CLK_TCK)
-# The presents of the display loop (kind 1), from the 70th on, over ten seconds of steady clock:
-# the intervals between them in milliseconds, then the rate.
-awk -v seconds="$seconds" '
-  $3 == 1 { n++; if (n < 70) next; if (!start) start = $1
-            if ($1 - start > seconds * 1e9) exit
-            if (last) print ($1 - last) / 1e6 > "/dev/stdout"; last = $1; frames++ }
-  END { printf "%.3f\n", (frames - 1) / ((last - start) / 1e9) > "/dev/stderr" }' \
-  "$work/presents" 2>"$work/rate" | sort -n >"$work/intervals"
-printf 'frame rate: %.2f frames per second\n' "$(cat "$work/rate")"
-awk '{ d[NR] = $1 } END {
-  p99 = int(NR * 0.99); if (p99 < NR * 0.99) p99++
-  printf "frame interval: median %.2f ms, p99 %.2f ms, max %.2f ms (%d intervals)\n",
-         d[int((NR + 1) / 2)], d[p99], d[NR], NR }' "$work/intervals"
-awk -v a="$cpu0" -v b="$cpu1" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
-  'BEGIN { printf "CPU, endscreen: %.1f %% of a core\n", (b - a) / hz / (t1 - t0) * 100 }'
-if [[ -n $xvfb_pid ]]; then
-  awk -v a="$xcpu0" -v b="$xcpu1" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
-    'BEGIN { printf "CPU, the X server: %.1f %% of a core\n", (b - a) / hz / (t1 - t0) * 100 }'
-fi
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+now_ns() { date +%s%N; }
+
+find_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --name '^endscreen$' 2>/dev/null | head -1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+start_probe() {  # PATH
+  rm -f "$work/presents"
+  ENDSCREEN_PRESENTATION=$1 setsid "$probe" --presents "$work/presents" >/dev/null \
+    2>"$work/stderr" </dev/null &
+  probe_pid=$!
+  id=$(find_window) || { echo "measure_window: no window" >&2; cat "$work/stderr" >&2; exit 1; }
+}
+
+stop_probe() {
+  kill -TERM "$probe_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
+  probe_pid=
+}
+
+# Measures SECONDS from now: sets cpu (percent of a core) and the window [start, end) on the
+# probe's steady clock, read back from the presents file by the monotonic time of the marks.
+measure() {
+  local c0 c1 t0 t1
+  sync_mark_start=$(awk 'END {print $1}' "$work/presents" 2>/dev/null || echo 0)
+  t0=$(now_ns)
+  c0=$(cpu_ticks "$probe_pid")
+  sleep "$seconds"
+  c1=$(cpu_ticks "$probe_pid")
+  t1=$(now_ns)
+  cpu=$(awk -v a="$c0" -v b="$c1" -v t="$((t1 - t0))" -v hz="$hz" \
+    'BEGIN { printf "%.1f", (b - a) / hz / (t / 1e9) * 100 }')
+  sync_mark_end=$(awk 'END {print $1}' "$work/presents" 2>/dev/null || echo 0)
+}
+
+# Frame rate and intervals of the display-loop presents (kind 1) after START, over SECONDS.
+frame_figures() {  # START
+  awk -v start="$1" -v seconds="$seconds" '
+    $3 == 1 && $1 > start {
+      if (!first) first = $1
+      if ($1 - first > seconds * 1e9) exit
+      if (last) d[++n] = ($1 - last) / 1e6
+      last = $1
+    }
+    END {
+      if (n < 2) { print "- | - | - | -"; exit }
+      for (i = 1; i <= n; i++) for (j = i; j > 1 && d[j - 1] > d[j]; j--) {
+        t = d[j]; d[j] = d[j - 1]; d[j - 1] = t }
+      p99 = int(n * 0.99); if (p99 < n * 0.99) p99++
+      printf "%.2f | %.2f | %.2f | %.2f", n / ((last - first) / 1e9), d[int((n + 1) / 2)], d[p99], d[n]
+    }' "$work/presents"
+}
+
+echo "| Path | Window | fps | p50 ms | p99 ms | max ms | CPU % of a core |"
+echo "|---|---|---|---|---|---|---|"
+for path in software accelerated; do
+  for size in 640x480 960x720 default fullscreen; do
+    start_probe "$path"
+    sleep 0.5
+    case $size in
+      default) ;;
+      fullscreen)
+        xdotool windowactivate --sync "$id" 2>/dev/null || true
+        xdotool key --clearmodifiers alt+Return ;;
+      *) xdotool windowsize --sync "$id" "${size%x*}" "${size#*x}" ;;
+    esac
+    sleep 1
+    shown=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')
+    measure
+    echo "| $path | $size ($shown) | $(frame_figures "$sync_mark_start") | $cpu |"
+    stop_probe
+  done
+
+  # Minimised: frames go on (the first present after restoring shows how many), nothing is shown.
+  start_probe "$path"
+  sleep 1
+  xdotool windowminimize --sync "$id" 2>/dev/null || xdotool windowminimize "$id"
+  sleep 0.5
+  before=$(awk '$3 == 1 {f = $2} END {print f + 0}' "$work/presents")
+  presents_before=$(wc -l <"$work/presents")
+  measure
+  presents_during=$(($(wc -l <"$work/presents") - presents_before))
+  minimised_cpu=$cpu
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowmap "$id"
+  sleep 0.5
+  after=$(awk '$3 == 1 {f = $2} END {print f + 0}' "$work/presents")
+  echo "| $path | minimised | $presents_during presents, $((after - before)) frames drawn meanwhile | | | | $minimised_cpu |"
+
+  # The credits held in the window (no terminal): the cursor blinks, nothing else moves.
+  xdotool windowactivate --sync "$id" 2>/dev/null || true
+  xdotool key --clearmodifiers Return
+  sleep 1.5
+  presents_before=$(wc -l <"$work/presents")
+  measure
+  presents_during=$(($(wc -l <"$work/presents") - presents_before))
+  echo "| $path | credits held | $presents_during presents in $seconds s | | | | $cpu |"
+  stop_probe
+done
+echo
+echo "Machine: $(nproc) cores, $(uname -m), $(. /etc/os-release && echo "$PRETTY_NAME");" \
+  "Xvfb 1920x1080x24 with openbox; $(glxinfo -B 2>/dev/null | awk -F': ' '/OpenGL renderer/ {print $2}')"

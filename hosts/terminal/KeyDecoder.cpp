@@ -1,28 +1,13 @@
 #include "hosts/terminal/KeyDecoder.h"
 
 #include "hosts/common/Cp437.h"
+#include "hosts/common/PcKeyboard.h"
 
 namespace endscreen {
 
 namespace {
 
 enum Modifier : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };
-
-constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-// The scan code of the US-layout key that types each printable ASCII character 20h..7Eh.
-constexpr uint8_t kPrintableScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29};
-
-// What Shift makes of an unshifted US-layout character, for sequences that report the base key.
-constexpr char kShiftPairs[] = "1!2@3#4$5%6^7&8*9(0)-_=+[{]}\\|;:'\"`~,<.>/?";
 
 enum NamedKey : uint8_t {
   kUp,
@@ -47,23 +32,17 @@ enum NamedKey : uint8_t {
   kF10,
   kF11,
   kF12,
+  kKeypad5,
   kNamedKeys
 };
 
-// Keystroke words of the extended keys: plain, Shift, Ctrl, Alt (the BIOS looks at Alt first,
-// then Ctrl, then Shift). The grey cursor block gives ASCII 0, as function 00h reports it.
-constexpr KeystrokeWord kNamedWords[kNamedKeys][4] = {
-    {0x4800, 0x4800, 0x8D00, 0x9800}, {0x5000, 0x5000, 0x9100, 0xA000},
-    {0x4B00, 0x4B00, 0x7300, 0x9B00}, {0x4D00, 0x4D00, 0x7400, 0x9D00},
-    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {0x4900, 0x4900, 0x8400, 0x9900}, {0x5100, 0x5100, 0x7600, 0xA100},
-    {0x5200, 0x5200, 0x9200, 0xA200}, {0x5300, 0x5300, 0x9300, 0xA300},
-    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
-    {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00}};
+// The keys the terminal names in its sequences, on the PC keyboard.
+constexpr PcKey kPcKeyOfNamed[kNamedKeys] = {
+    PcKey::ArrowUp, PcKey::ArrowDown, PcKey::ArrowLeft, PcKey::ArrowRight, PcKey::Home,
+    PcKey::End,     PcKey::PageUp,    PcKey::PageDown,  PcKey::Insert,     PcKey::Delete,
+    PcKey::F1,      PcKey::F2,        PcKey::F3,        PcKey::F4,         PcKey::F5,
+    PcKey::F6,      PcKey::F7,        PcKey::F8,        PcKey::F9,         PcKey::F10,
+    PcKey::F11,     PcKey::F12,       PcKey::Numpad5};
 
 KeystrokeWord Word(unsigned scan, unsigned ascii) {
   return static_cast<KeystrokeWord>((scan & 0xFF) << 8 | (ascii & 0xFF));
@@ -92,14 +71,23 @@ bool CursorKeyOf(uint8_t final_byte, NamedKey& key) {
     case 'F':
       key = kEnd;
       return true;
+    case 'E':  // keypad 5 with Num Lock off, which xterm calls Begin
+      key = kKeypad5;
+      return true;
     default:
       return false;
   }
 }
 
+// The word of a key with modifiers; nothing for a form the BIOS buffers nothing for.
+void PushForm(std::vector<DecodedKey>& out, const PcKeyForms& key, unsigned modifiers) {
+  const KeystrokeWord word =
+      FormFor(key, (modifiers & kShift) != 0, (modifiers & kCtrl) != 0, (modifiers & kAlt) != 0);
+  if (word != 0) PushWord(out, word);
+}
+
 void PushNamed(std::vector<DecodedKey>& out, NamedKey key, unsigned modifiers) {
-  const int form = (modifiers & kAlt) ? 3 : (modifiers & kCtrl) ? 2 : (modifiers & kShift) ? 1 : 0;
-  PushWord(out, kNamedWords[key][form]);
+  PushForm(out, FormsOf(kPcKeyOfNamed[key]), modifiers);
 }
 
 // The xterm modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4 (Meta 8 and kitty's 32 count as Alt
@@ -114,8 +102,34 @@ unsigned ModifiersOf(unsigned parameter) {
   return modifiers;
 }
 
-bool IsLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-uint8_t LetterScan(uint32_t c) { return kLetterScan[(c | 0x20) - 'a']; }
+// The key that types a printable ASCII character on the US layout (Shift needed or not).
+const PcKeyForms* KeyTyping(uint32_t code) {
+  for (const PcKeyForms& key : kPcKeys) {
+    if ((key.Class & kTyping) == 0) continue;
+    if ((key.Normal & 0xFF) == code || (key.Shift & 0xFF) == code) return &key;
+  }
+  return nullptr;
+}
+
+// The key that sends a control code (00h-1Fh, 7Fh), and whether the code is that key's Ctrl form
+// (Ctrl with a letter, 2, 6, [, ], -) rather than what it sends alone (Backspace, Tab, Enter, Esc;
+// terminals send DEL for Backspace).
+const PcKeyForms* KeySendingControl(uint32_t code, bool& ctrl_form) {
+  if (code == 0x7F) code = 0x08;
+  for (const PcKeyForms& key : kPcKeys) {
+    if ((key.Class & kTyping) == 0 && code != 0 && (key.Normal & 0xFF) == code) {
+      ctrl_form = false;
+      return &key;
+    }
+  }
+  for (const PcKeyForms& key : kPcKeys) {
+    if (key.Ctrl != 0 && (key.Ctrl & 0xFF) == code && (key.Class & kTyping) != 0) {
+      ctrl_form = true;
+      return &key;
+    }
+  }
+  return nullptr;
+}
 
 // A character outside ASCII arrives as the code page 437 byte that shows it, with scan code 0, as
 // the BIOS gives a character typed as Alt and its number on the keypad.
@@ -136,131 +150,30 @@ void PushCharacter(std::vector<DecodedKey>& out, uint32_t code, unsigned modifie
     out.push_back({true, 0x0000});
     return;
   }
-  if ((modifiers & kShift) && code < 0x80) {
-    if (code >= 'a' && code <= 'z') code -= 0x20;
-    for (const char* pair = kShiftPairs; pair[0] != '\0'; pair += 2) {
-      if (static_cast<uint32_t>(pair[0]) == code) code = static_cast<uint8_t>(pair[1]);
-    }
-  }
-  if (modifiers & kAlt) {
-    switch (code) {
-      case 0x0D:
-        PushWord(out, 0x1C00);
-        return;
-      case 0x1B:
-        PushWord(out, 0x0100);
-        return;
-      case 0x09:
-        PushWord(out, 0xA500);
-        return;
-      case 0x08:
-      case 0x7F:
-        PushWord(out, 0x0E00);
-        return;
-      case 0x20:
-        PushWord(out, 0x3920);
-        return;
-      default:
-        break;
-    }
-    if (code >= 0x01 && code <= 0x1A) {  // Ctrl+Alt+letter: Alt wins
-      PushWord(out, Word(kLetterScan[code - 1], 0));
-    } else if (code > 0x20 && code < 0x7F) {
-      const unsigned scan = kPrintableScan[code - 0x20];
-      // Alt with the top-row keys 1..= has scan codes of its own, 78h..83h.
-      PushWord(out, Word(scan >= 0x02 && scan <= 0x0D ? scan + 0x76 : scan, 0));
-    }
-    return;
-  }
-  if (modifiers & kCtrl) {
-    switch (code) {
-      case 0x0D:
-        PushWord(out, 0x1C0A);
-        return;
-      case 0x1B:
-        PushWord(out, 0x011B);
-        return;
-      case 0x09:
-        PushWord(out, 0x9400);
-        return;
-      case 0x08:
-      case 0x7F:
-        PushWord(out, 0x0E7F);
-        return;
-      case 0x20:
-        PushWord(out, 0x3920);
-        return;
-      case '[':
-        PushWord(out, 0x1A1B);
-        return;
-      case ']':
-        PushWord(out, 0x1B1D);
-        return;
-      case '-':
-      case '_':
-        PushWord(out, 0x0C1F);
-        return;
-      case '2':
-      case '@':
-        PushWord(out, 0x0300);
-        return;
-      case '6':
-      case '^':
-        PushWord(out, 0x071E);
-        return;
-      default:
-        break;
-    }
-    if (IsLetter(code)) {
-      PushWord(out, Word(LetterScan(code), code & 0x1F));
-      return;
-    }
-    if (code >= 0x20) return;  // Ctrl with other punctuation: nothing buffered
-  }
-  if ((modifiers & kShift) && code == 0x09) {
-    PushWord(out, 0x0F00);
-    return;
-  }
-  switch (code) {
-    case 0x00:
-      PushWord(out, 0x0300);
-      return;
-    case 0x08:
-    case 0x7F:
-      PushWord(out, 0x0E08);
-      return;
-    case 0x09:
-      PushWord(out, 0x0F09);
-      return;
-    case 0x0A:
-      PushWord(out, 0x240A);
-      return;
-    case 0x0D:
-      PushWord(out, 0x1C0D);
-      return;
-    case 0x1B:
-      PushWord(out, 0x011B);
-      return;
-    case 0x1D:
-      PushWord(out, 0x1B1D);
-      return;
-    case 0x1E:
-      PushWord(out, 0x071E);
-      return;
-    case 0x1F:
-      PushWord(out, 0x0C1F);
-      return;
-    default:
-      break;
-  }
-  if (code >= 0x01 && code <= 0x1A) {
-    PushWord(out, Word(kLetterScan[code - 1], code));
-  } else if (code >= 0x20 && code < 0x7F) {
-    PushWord(out, Word(kPrintableScan[code - 0x20], code));
-  } else if (code >= 0x80) {
+  if (code >= 0x80) {
     uint8_t character = 0;
-    if (Cp437Of(code, character)) PushWord(out, Word(0, character));
+    if ((modifiers & (kAlt | kCtrl)) == 0 && Cp437Of(code, character)) {
+      PushWord(out, Word(0, character));
+    }
+    return;
   }
+  if (code < 0x20 || code == 0x7F) {
+    bool ctrl_form = false;
+    const PcKeyForms* key = KeySendingControl(code, ctrl_form);
+    if (key == nullptr) return;
+    if (ctrl_form) modifiers |= kCtrl;
+    PushForm(out, *key, modifiers);
+    return;
+  }
+  const PcKeyForms* key = KeyTyping(code);
+  if (key == nullptr) return;
+  // Sequences that report the base key with Shift held (ESC [ 49 ; 2 u) mean its Shift form.
+  if ((modifiers & kShift) && (key->Normal & 0xFF) == code) code = key->Shift & 0xFF;
+  if (modifiers & (kAlt | kCtrl)) {
+    PushForm(out, *key, modifiers);
+    return;
+  }
+  PushWord(out, Word(key->Scan, code));
 }
 
 }  // namespace
@@ -342,12 +255,12 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
           meta_ = true;  // ESC ESC: Alt+Esc, or Alt with a sequence that follows
           return;
         }
-        PushWord(out, 0x0100);
+        PushWord(out, FormsOf(PcKey::Escape).Alt);
         Reset();
         state_ = State::Escape;
         return;
       }
-      if (meta_) PushWord(out, 0x011B);
+      if (meta_) PushWord(out, FormsOf(PcKey::Escape).Normal);
       Reset();
       if (byte < 0x80) {
         PushCharacter(out, byte, kAlt);
@@ -456,7 +369,7 @@ void KeyDecoder::DispatchCsi(uint8_t final_byte, std::vector<DecodedKey>& out) {
         PushNamed(out, static_cast<NamedKey>(kF1 + (final_byte - 'P')), modifiers);
       return;
     case 'Z':
-      PushWord(out, 0x0F00);
+      PushWord(out, FormsOf(PcKey::Tab).Shift);
       return;  // Shift+Tab
     case 'a':
       PushNamed(out, kUp, modifiers | kShift);
@@ -587,50 +500,50 @@ void KeyDecoder::DispatchSs3(uint8_t final_byte, std::vector<DecodedKey>& out) {
       PushNamed(out, kLeft, modifiers | kCtrl);
       return;
     case 'M':
-      PushWord(out, 0x1C0D);
-      return;  // keypad Enter
+      PushWord(out, FormsOf(PcKey::NumpadEnter).Normal);
+      return;
     case 'j':
-      PushWord(out, 0x372A);
+      PushWord(out, FormsOf(PcKey::NumpadMultiply).Normal);
       return;  // the application keypad: * + , - . / =
     case 'k':
-      PushWord(out, 0x4E2B);
+      PushWord(out, FormsOf(PcKey::NumpadAdd).Normal);
       return;
     case 'l':
-      PushWord(out, 0x332C);
+      PushWord(out, FormsOf(PcKey::Comma).Normal);  // the PC's keypad has no comma
       return;
     case 'm':
-      PushWord(out, 0x4A2D);
+      PushWord(out, FormsOf(PcKey::NumpadSubtract).Normal);
       return;
     case 'n':
-      PushWord(out, 0x532E);
+      PushWord(out, FormsOf(PcKey::NumpadDecimal).Shift);
       return;
     case 'o':
-      PushWord(out, 0x352F);
+      PushWord(out, FormsOf(PcKey::NumpadDivide).Normal);
       return;
     case 'X':
-      PushWord(out, 0x0D3D);
+      PushWord(out, FormsOf(PcKey::Equal).Normal);  // nor an equals sign
       return;
     default:
       break;
   }
   if (final_byte >= 'p' && final_byte <= 'y') {  // keypad digits 0..9
-    constexpr uint8_t kKeypadScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                         0x4C, 0x4D, 0x47, 0x48, 0x49};
-    const unsigned digit = final_byte - 'p';
-    PushWord(out, Word(kKeypadScan[digit], '0' + digit));
+    constexpr PcKey kKeypadDigits[10] = {
+        PcKey::Numpad0, PcKey::Numpad1, PcKey::Numpad2, PcKey::Numpad3, PcKey::Numpad4,
+        PcKey::Numpad5, PcKey::Numpad6, PcKey::Numpad7, PcKey::Numpad8, PcKey::Numpad9};
+    PushWord(out, FormsOf(kKeypadDigits[final_byte - 'p']).Shift);
   }
 }
 
 void KeyDecoder::Flush(std::vector<DecodedKey>& out) {
   switch (state_) {
     case State::Escape:
-      PushWord(out, meta_ ? 0x0100 : 0x011B);
+      PushWord(out, meta_ ? FormsOf(PcKey::Escape).Alt : FormsOf(PcKey::Escape).Normal);
       break;
     case State::Csi:
-      if (sequence_bytes_ == 0) PushWord(out, 0x1A00);  // ESC [ alone was Alt+[
+      if (sequence_bytes_ == 0) PushWord(out, FormsOf(PcKey::BracketLeft).Alt);  // Alt+[
       break;
     case State::Ss3:
-      if (sequence_bytes_ == 0) PushWord(out, 0x1800);  // ESC O alone was Alt+O
+      if (sequence_bytes_ == 0) PushWord(out, FormsOf(PcKey::KeyO).Alt);  // Alt+O
       break;
     case State::Ground:
     case State::LinuxFunction:

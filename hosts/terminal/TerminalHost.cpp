@@ -8,8 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "hosts/common/VgaColours.h"
@@ -21,9 +21,19 @@ namespace {
 // How long a lone ESC waits for the rest of a sequence. A terminal sends a sequence in one burst;
 // a person cannot type Esc and [ this fast.
 constexpr int64_t kEscapeDelayNs = 40'000'000;
-// More than this many bytes still on their way to the terminal: it is behind, skip a frame.
-constexpr int kMostQueuedBytes = 0;
+// A terminal that has not answered its first question in this time does not answer at all.
+constexpr int64_t kFirstAnswerNs = 3'000'000'000;
+// While the picture tears apart after the last key, frames still go out if the terminal took the
+// last one this quickly; on a slower link they are dropped and the credits follow at once.
+constexpr int64_t kQuickFrameNs = 30'000'000;
+// At the end and before a stop: how long the terminal may take for what is still on its way.
+constexpr int64_t kFinishNs = 2'000'000'000;
+// Ctrl-\: the quit character, which this host reads as Ctrl-Break.
+constexpr cc_t kBreakCharacter = 0x1C;
 
+constexpr char kQuestion[] = "\x1b[5n";
+constexpr char kAnswer[] = "\x1b[0n";
+constexpr char kEnterGraphics[] = "\x1b[?1049h\x1b[?25l\x1b[0m";
 constexpr char kLeaveGraphics[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char kLeaveText[] = "\x1b[0m\x1b[?25h";
 
@@ -38,7 +48,10 @@ struct SignalShared {
   int wake_read = -1;
   int wake_write = -1;
   volatile sig_atomic_t interrupt = 0;
+  volatile sig_atomic_t quit = 0;
   volatile sig_atomic_t resize = 0;
+  volatile sig_atomic_t stop = 0;
+  volatile sig_atomic_t resumed = 0;
 };
 SignalShared g_signals;
 
@@ -56,8 +69,23 @@ extern "C" void OnInterruptSignal(int) {
   Wake();
 }
 
+extern "C" void OnQuitSignal(int) {
+  g_signals.quit = 1;
+  Wake();
+}
+
 extern "C" void OnResizeSignal(int) {
   g_signals.resize = 1;
+  Wake();
+}
+
+extern "C" void OnStopSignal(int) {
+  g_signals.stop = 1;
+  Wake();
+}
+
+extern "C" void OnContinueSignal(int) {
+  g_signals.resumed = 1;
   Wake();
 }
 
@@ -65,8 +93,20 @@ extern "C" void OnResizeSignal(int) {
 // then let the signal do what it would have done.
 extern "C" void OnCrashSignal(int signal_number) {
   if (g_signals.tty >= 0) {
-    if (write(g_signals.tty, g_signals.restore, g_signals.restore_length) < 0) {
-      // Nothing more can be done from here.
+    // The descriptor is non-blocking and its queue may be full: wait for room this once.
+    const int flags = fcntl(g_signals.tty, F_GETFL);
+    if (flags >= 0) fcntl(g_signals.tty, F_SETFL, flags & ~O_NONBLOCK);
+    size_t done = 0;
+    while (done < g_signals.restore_length) {
+      const ssize_t written =
+          write(g_signals.tty, g_signals.restore + done, g_signals.restore_length - done);
+      if (written > 0) {
+        done += static_cast<size_t>(written);
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // nothing more can be done from here
+      }
     }
     if (g_signals.have_saved) tcsetattr(g_signals.tty, TCSANOW, &g_signals.saved);
   }
@@ -84,47 +124,71 @@ void Install(int signal_number, void (*handler)(int), int flags) {
 
 int64_t NowNs() { return MonotonicNanoseconds(); }
 
+// The settings the host runs the terminal with. Keys arrive byte by byte, unechoed and
+// untranslated (Enter stays CR, Ctrl-S and Ctrl-Q are keys). ISIG stays on, so the interrupt key is
+// still the operating system's interrupt. The quit key (Ctrl-\) becomes a byte, this host's
+// Ctrl-Break, and Ctrl-Z a key. The descriptor is non-blocking, so VMIN and VTIME only keep a
+// read from waiting for more than what is there.
+termios RawSettings(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 }  // namespace
 
-TerminalHost::TerminalHost(int tty, ColourDepth depth) : tty_(tty), painter_(depth) {
+TerminalHost::TerminalHost(int tty, ColourDepth depth)
+    : tty_(tty), painter_(depth), text_painter_(depth) {
   for (TextCell& cell : text_) cell = {0x20, 0x07};
   colours_ = DefaultVgaPalette();
+  out_.reserve(1 << 16);
+  frame_out_.reserve(1 << 16);
 
   g_signals.tty = tty_;
-  g_signals.have_saved = tcgetattr(tty_, &saved_) == 0;
+  have_saved_ = tcgetattr(tty_, &saved_) == 0;
   g_signals.saved = saved_;
+  g_signals.have_saved = have_saved_;
   int wake[2];
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
     g_signals.wake_read = wake[0];
     g_signals.wake_write = wake[1];
   }
   // The operating system's interrupt: the terminal's interrupt key (through the line discipline),
-  // kill, and the terminal going away. The handler only notes it; the pump acts on it.
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  // kill, and the terminal going away. The handlers only note it; the pump acts on it.
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     Install(signal_number, OnInterruptSignal, SA_RESTART);
   }
+  Install(SIGQUIT, OnQuitSignal, SA_RESTART);
   Install(SIGWINCH, OnResizeSignal, SA_RESTART);
+  Install(SIGTSTP, OnStopSignal, SA_RESTART);
+  Install(SIGCONT, OnContinueSignal, SA_RESTART);
   for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
     Install(signal_number, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
   }
   signal(SIGPIPE, SIG_IGN);
-
-  if (g_signals.have_saved) {
-    termios raw = saved_;
-    // Keys arrive byte by byte, unechoed and untranslated (Enter stays CR, Ctrl-S and Ctrl-Q are
-    // keys). ISIG stays on, so the interrupt key is still the operating system's interrupt. The
-    // quit key (Ctrl-\) becomes a byte, this host's Ctrl-Break, and Ctrl-Z a key rather than a
-    // stop that would leave the terminal raw behind a suspended program.
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    // TCSANOW, not TCSAFLUSH: keys typed before the start are the program's to read.
-    tcsetattr(tty_, TCSANOW, &raw);
-  }
+  tty_flags_ = fcntl(tty_, F_GETFL);
+  TakeTerminal();
   Refit();
+}
+
+void TerminalHost::TakeTerminal() {
+  if (tty_flags_ >= 0) fcntl(tty_, F_SETFL, tty_flags_ | O_NONBLOCK);
+  if (!have_saved_) return;
+  termios raw = RawSettings(saved_);
+  if (keyboard_closed_) raw.c_cc[VQUIT] = kBreakCharacter;
+  // TCSANOW, not TCSAFLUSH: keys typed before the start are the program's to read.
+  tcsetattr(tty_, TCSANOW, &raw);
+}
+
+void TerminalHost::GiveTerminalBack() {
+  if (have_saved_) tcsetattr(tty_, TCSADRAIN, &saved_);
+  if (tty_flags_ >= 0) fcntl(tty_, F_SETFL, tty_flags_);
 }
 
 void TerminalHost::SetRestoreSequence(const char* sequence) {
@@ -135,20 +199,109 @@ void TerminalHost::SetRestoreSequence(const char* sequence) {
   g_signals.restore_length = length;
 }
 
-void TerminalHost::WriteTerminal(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(tty_, bytes.data() + done, bytes.size() - done);
+void TerminalHost::Queue(const char* bytes, size_t length) { out_.append(bytes, length); }
+
+void TerminalHost::QueueFrame(const std::string& frame) {
+  out_ += frame;
+  if (!asking_ || closing_keyboard_) return;
+  out_ += kQuestion;
+  if (!answered_once_ && first_question_ns_ == 0) first_question_ns_ = NowNs();
+  ++unanswered_;
+}
+
+bool TerminalHost::Busy() const { return out_start_ < out_.size() || unanswered_ > 0; }
+
+void TerminalHost::Drain(int64_t now_ns) {
+  while (out_start_ < out_.size()) {
+    const ssize_t written = write(tty_, out_.data() + out_start_, out_.size() - out_start_);
     if (written > 0) {
-      done += static_cast<size_t>(written);
+      out_start_ += static_cast<size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd out{tty_, POLLOUT, 0};
-      poll(&out, 1, 100);
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
     } else {
-      return;  // the terminal is gone: nothing to draw on
+      // The terminal is gone: nothing to draw on, and no answer will come.
+      out_start_ = out_.size();
+      unanswered_ = 0;
     }
+  }
+  if (out_start_ == out_.size()) {
+    out_.clear();
+    out_start_ = 0;
+  }
+  // A terminal that never answered is taken not to answer at all.
+  if (unanswered_ > 0 && !answered_once_ && first_question_ns_ != 0 &&
+      now_ns - first_question_ns_ >= kFirstAnswerNs) {
+    asking_ = false;
+    unanswered_ = 0;
+  }
+}
+
+void TerminalHost::DropUnwritten() {
+  const size_t next_escape = out_.find('\x1b', out_start_ + 1);
+  if (next_escape == std::string::npos) return;
+  // The questions dropped with it are never asked.
+  size_t dropped_questions = 0;
+  for (size_t at = out_.find(kQuestion, next_escape); at != std::string::npos;
+       at = out_.find(kQuestion, at + 1)) {
+    ++dropped_questions;
+  }
+  unanswered_ -= static_cast<int>(std::min<size_t>(dropped_questions, unanswered_));
+  out_.resize(next_escape);
+}
+
+void TerminalHost::CountAnswers(const uint8_t* bytes, size_t count, int64_t now_ns) {
+  for (size_t i = 0; i < count; ++i) {
+    // The device attributes' answer, CSI ? digits and semicolons c, ends the wait at the end.
+    const uint8_t byte = bytes[i];
+    if (fence_match_ == 3 && byte == 'c') {
+      fence_answered_ = true;
+      fence_match_ = 0;
+    } else if (fence_match_ == 3 && ((byte >= '0' && byte <= '9') || byte == ';')) {
+    } else if (fence_match_ == 2 && byte == '?') {
+      fence_match_ = 3;
+    } else if (fence_match_ == 1 && byte == '[') {
+      fence_match_ = 2;
+    } else {
+      fence_match_ = byte == 0x1B ? 1 : 0;
+    }
+    if (bytes[i] == static_cast<uint8_t>(kAnswer[answer_match_])) {
+      if (++answer_match_ < 4) continue;
+      answer_match_ = 0;
+      answered_once_ = true;
+      if (unanswered_ > 0 && --unanswered_ == 0) frame_delay_ns_ = now_ns - frame_queued_ns_;
+    } else {
+      answer_match_ = bytes[i] == 0x1B ? 1 : 0;
+    }
+  }
+}
+
+void TerminalHost::Finish(int64_t most_ns) {
+  // An interrupt key makes the line discipline throw away what is queued for the terminal, and
+  // with it questions that will never be answered. So the last question is another one, whose
+  // answer tells itself from theirs: once it is in, every answer still to come has come.
+  if (unanswered_ > 0) {
+    Queue("\x1b[c");
+    fence_asked_ = true;
+    fence_answered_ = false;
+  }
+  const int64_t end = NowNs() + most_ns;
+  for (;;) {
+    const int64_t now = NowNs();
+    Drain(now);
+    if (unanswered_ > 0 || (fence_asked_ && !fence_answered_)) {
+      // The answers must not be left for the shell to read.
+      uint8_t bytes[256];
+      ssize_t count;
+      while ((count = read(tty_, bytes, sizeof bytes)) > 0) {
+        CountAnswers(bytes, static_cast<size_t>(count), now);
+      }
+    }
+    const bool waiting = fence_asked_ ? !fence_answered_ : unanswered_ > 0;
+    if ((out_.empty() && !waiting) || now >= end) return;
+    pollfd watched{tty_, static_cast<short>(out_.empty() ? POLLIN : POLLOUT | POLLIN), 0};
+    poll(&watched, 1, 10);
   }
 }
 
@@ -160,32 +313,79 @@ void TerminalHost::Refit() {
     columns = size.ws_col;
     rows = size.ws_row;
   }
+  terminal_columns_ = columns;
   terminal_rows_ = rows;
   painter_.Fit(columns, rows);
   repaint_ = true;
+  hint_shown_ = false;
 }
 
 void TerminalHost::ReadInput(int64_t now_ns) {
+  // Once the program has its last key, what is typed stays in the terminal's queue for the shell;
+  // only the answers still owed are read (and whatever came before them).
+  if (keyboard_closed_ || (closing_keyboard_ && unanswered_ == 0)) return;
   uint8_t bytes[256];
   for (;;) {
     const ssize_t count = read(tty_, bytes, sizeof bytes);
     if (count <= 0) break;
     last_input_ns_ = now_ns;
+    CountAnswers(bytes, static_cast<size_t>(count), now_ns);
     decoder_.Feed(bytes, static_cast<size_t>(count), decoded_);
     if (static_cast<size_t>(count) < sizeof bytes) break;
   }
   if (decoder_.Pending() && now_ns - last_input_ns_ >= kEscapeDelayNs) decoder_.Flush(decoded_);
   for (const DecodedKey& key : decoded_) {
-    keys_.push_back(key.Word);
-    if (!key.Break) continue;
-    // The keyboard BIOS buffers 0/0 for Ctrl-Break, then calls the break vector.
-    if (break_hook_.Handler != nullptr) {
-      break_hook_.Handler(break_hook_.Context);
+    if (key.Break) {
+      keys_.PressBreak();
     } else {
-      break_waiting_ = true;
+      keys_.Type(key.Word);
     }
   }
   decoded_.clear();
+}
+
+void TerminalHost::CloseKeyboard() {
+  keyboard_closed_ = true;
+  // The line discipline raises the signals again: Ctrl-C as the interrupt, Ctrl-\ as SIGQUIT,
+  // which is Ctrl-Break for the rest of the run.
+  if (!have_saved_) return;
+  termios settings = RawSettings(saved_);
+  settings.c_cc[VQUIT] = kBreakCharacter;
+  tcsetattr(tty_, TCSANOW, &settings);
+}
+
+void TerminalHost::Suspend() {
+  // Whatever is on its way is cut at the next sequence; the terminal goes back as it was found.
+  DropUnwritten();
+  Queue(alternate_screen_ ? kLeaveGraphics : kLeaveText);
+  Finish(kFinishNs);
+  GiveTerminalBack();
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  signal(SIGTSTP, SIG_DFL);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  Install(SIGTSTP, OnStopSignal, SA_RESTART);
+  fence_asked_ = false;
+  unanswered_ = 0;
+  Resume(true);
+}
+
+void TerminalHost::Resume(bool reread) {
+  g_signals.resumed = 0;
+  // After a stop of its own the host gave the terminal back; the settings the shell has put in
+  // place since are the ones to hand back at the end.
+  if (reread && have_saved_ && tcgetattr(tty_, &saved_) == 0) g_signals.saved = saved_;
+  TakeTerminal();
+  if (alternate_screen_) {
+    Queue(kEnterGraphics);
+    Refit();
+    Present();
+  } else if (text_taken_) {
+    text_painter_.Clear();
+  }
 }
 
 void TerminalHost::Pump(int64_t deadline_ns) {
@@ -193,6 +393,11 @@ void TerminalHost::Pump(int64_t deadline_ns) {
     char drain[64];
     while (read(g_signals.wake_read, drain, sizeof drain) > 0) {
     }
+    if (g_signals.stop != 0) {
+      g_signals.stop = 0;
+      Suspend();
+    }
+    if (g_signals.resumed != 0) Resume(false);  // continued after a stop the host did not see
     if (g_signals.resize != 0) {
       g_signals.resize = 0;
       Refit();
@@ -200,21 +405,37 @@ void TerminalHost::Pump(int64_t deadline_ns) {
     }
     const int64_t now = NowNs();
     ReadInput(now);
+    Drain(now);
+    if (frame_waiting_ && !Busy()) Present();
+    if (closing_keyboard_ && !keyboard_closed_ && unanswered_ == 0) CloseKeyboard();
+    if (g_signals.quit != 0) {
+      g_signals.quit = 0;
+      // After the last key Ctrl-\ comes through the line discipline; before, it is read as a key,
+      // and a SIGQUIT is someone else's request to end.
+      if (keyboard_closed_) {
+        keys_.PressBreak();
+      } else {
+        g_signals.interrupt = 1;
+      }
+    }
     if (g_signals.interrupt != 0) {
       g_signals.interrupt = 0;
-      if (interrupt_hook_.Handler == nullptr) EndProcess(255);
-      interrupt_hook_.Handler(interrupt_hook_.Context);  // ends the run; does not come back
+      keys_.RaiseInterrupt();  // the program's hook ends the run; held until it has one
     }
     if (deadline_ns == 0) return;
-    if (deadline_ns < 0 && !keys_.empty()) return;
+    if (deadline_ns < 0 && keys_.Waiting()) return;
     if (deadline_ns > 0 && now >= deadline_ns) return;
 
     int64_t wait_ns = deadline_ns > 0 ? deadline_ns - now : -1;
-    if (decoder_.Pending()) {
-      const int64_t escape_left = last_input_ns_ + kEscapeDelayNs - now;
-      if (wait_ns < 0 || escape_left < wait_ns) wait_ns = escape_left > 0 ? escape_left : 0;
-    }
-    pollfd watched[2] = {{tty_, POLLIN, 0}, {g_signals.wake_read, POLLIN, 0}};
+    const auto sooner = [&](int64_t ns) {
+      if (wait_ns < 0 || ns < wait_ns) wait_ns = std::max<int64_t>(ns, 0);
+    };
+    if (decoder_.Pending()) sooner(last_input_ns_ + kEscapeDelayNs - now);
+    if (unanswered_ > 0 && !answered_once_) sooner(first_question_ns_ + kFirstAnswerNs - now);
+    const bool reading = !keyboard_closed_ && !(closing_keyboard_ && unanswered_ == 0);
+    pollfd watched[2] = {
+        {g_signals.wake_read, POLLIN, 0},
+        {tty_, static_cast<short>((reading ? POLLIN : 0) | (out_.empty() ? 0 : POLLOUT)), 0}};
     timespec timeout{wait_ns / 1'000'000'000, wait_ns % 1'000'000'000};
     ppoll(watched, 2, wait_ns < 0 ? nullptr : &timeout, nullptr);
   }
@@ -222,20 +443,49 @@ void TerminalHost::Pump(int64_t deadline_ns) {
 
 void TerminalHost::Present() {
   if (!alternate_screen_) return;
-  if (!repaint_) {
-    // A terminal that has not taken the last frame yet skips this one rather than queueing it:
-    // the picture stays in step with the clock, and a key is answered at once.
-    pollfd out{tty_, POLLOUT, 0};
-    int queued = 0;
-    if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return;
-    if (ioctl(tty_, TIOCOUTQ, &queued) == 0 && queued > kMostQueuedBytes) return;
-  } else {
-    painter_.Invalidate();
-    repaint_ = false;
+  if (Busy()) {
+    // The terminal has not taken the last frame yet: this one is not encoded, and the newest is
+    // sent once it has.
+    frame_waiting_ = true;
+    return;
   }
-  output_.clear();
-  painter_.PaintFrame(frame_.Pixels, shown_, output_);
-  if (!output_.empty()) WriteTerminal(output_);
+  frame_waiting_ = false;
+  if (closing_keyboard_ && asking_ && frame_delay_ns_ > kQuickFrameNs) return;
+  frame_out_.clear();
+  if (terminal_columns_ < kLeastPictureColumns || terminal_rows_ < kLeastPictureRows) {
+    if (hint_shown_) return;
+    hint_shown_ = true;
+    char hint[96];
+    int length = std::snprintf(hint, sizeof hint, "The picture needs a terminal of %dx%d",
+                               kLeastPictureColumns, kLeastPictureRows);
+    if (length > terminal_columns_) {
+      length =
+          std::snprintf(hint, sizeof hint, "needs %dx%d", kLeastPictureColumns, kLeastPictureRows);
+    }
+    length = std::min(length, terminal_columns_);
+    frame_out_ += "\x1b[?2026h\x1b[0m\x1b[2J";
+    AppendCursorTo(terminal_rows_ / 2, (terminal_columns_ - length) / 2, frame_out_);
+    frame_out_.append(hint, static_cast<size_t>(length));
+    frame_out_ += "\x1b[?2026l";
+    painter_.Invalidate();
+  } else {
+    if (repaint_) {
+      painter_.Invalidate();
+      repaint_ = false;
+    }
+    painter_.PaintFrame(frame_.Pixels, shown_, frame_out_);
+  }
+  if (frame_out_.empty()) return;
+  frame_queued_ns_ = NowNs();
+  QueueFrame(frame_out_);
+  Drain(frame_queued_ns_);
+}
+
+void TerminalHost::EnterPicture() {
+  SetRestoreSequence(kLeaveGraphics);
+  Queue(kEnterGraphics);
+  alternate_screen_ = true;
+  repaint_ = true;
 }
 
 void TerminalHost::SetVideoMode(VideoMode mode) {
@@ -245,25 +495,24 @@ void TerminalHost::SetVideoMode(VideoMode mode) {
   painter_.SetColours(colours_);
   if (mode == VideoMode::Graphics320x200) {
     std::memset(frame_.Pixels, 0, kFrameBytes);
-    if (!alternate_screen_) {
-      SetRestoreSequence(kLeaveGraphics);
-      WriteTerminal("\x1b[?1049h\x1b[?25l\x1b[0m");
-      alternate_screen_ = true;
-    }
+    if (!alternate_screen_) EnterPicture();
     repaint_ = true;
     clock_.Restart();
     Present();
     return;
   }
-  // Text: the terminal's own screen again, cleared, in its own colours, with its cursor.
+  // Text: the terminal's own screen again, cleared, in its own colours, with its cursor. What of
+  // the picture has not gone out yet never needs to.
   for (TextCell& cell : text_) cell = {0x20, 0x07};
-  std::string out = alternate_screen_ ? kLeaveGraphics : kLeaveText;
-  out += "\x1b[H\x1b[2J";
+  if (alternate_screen_) DropUnwritten();
+  frame_waiting_ = false;
+  Queue(alternate_screen_ ? kLeaveGraphics : kLeaveText);
+  Queue("\x1b[H\x1b[2J");
   alternate_screen_ = false;
   text_taken_ = true;
   text_painter_.Clear();
-  WriteTerminal(out);
   SetRestoreSequence(kLeaveText);
+  Drain(NowNs());
 }
 
 void TerminalHost::SetDisplayShown(bool shown) {
@@ -292,40 +541,32 @@ void TerminalHost::DisplayFrameWritten() {
   Present();
 }
 
-void TerminalHost::PresentText() {
-  if (!text_taken_ || mode_ != VideoMode::Text80x25) return;
-  output_.clear();
-  text_painter_.PaintText(text_, cursor_, {painter_.Layout().Columns, terminal_rows_}, output_);
-  WriteTerminal(output_);
-}
-
-void TerminalHost::SetTextCursor(TextPosition position) {
-  cursor_ = position;
-  PresentText();
+void TerminalHost::TextWritten() {
+  if (text_taken_ && mode_ == VideoMode::Text80x25) {
+    frame_out_.clear();
+    text_painter_.PaintText(text_, cursor_, frame_out_);
+    Queue(frame_out_.data(), frame_out_.size());
+  }
   Pump(0);
 }
 
 bool TerminalHost::KeystrokeWaiting() {
   Pump(0);
-  return !keys_.empty();
+  const bool waiting = keys_.Waiting();
+  // The program reads the keyboard once: it waits for a key, then takes everything typed until
+  // the buffer is empty. After that, keys belong to whatever runs next.
+  if (taken_a_key_ && !waiting && !closing_keyboard_) {
+    closing_keyboard_ = true;
+    Pump(0);
+  }
+  return waiting;
 }
 
 KeystrokeWord TerminalHost::TakeKeystroke() {
-  if (keys_.empty()) Pump(-1);
-  const KeystrokeWord word = keys_.front();
-  keys_.pop_front();
-  return word;
+  if (!keys_.Waiting()) Pump(-1);
+  taken_a_key_ = true;
+  return keys_.Take();
 }
-
-void TerminalHost::HookBreak(Hook hook) {
-  break_hook_ = hook;
-  if (hook.Handler != nullptr && break_waiting_) {
-    break_waiting_ = false;
-    hook.Handler(hook.Context);
-  }
-}
-
-void TerminalHost::HookInterrupt(Hook hook) { interrupt_hook_ = hook; }
 
 void* TerminalHost::AllocateMemory(uint32_t bytes) {
   // Held until the process ends, as DOS memory is.
@@ -348,9 +589,11 @@ void TerminalHost::WriteStandardOutput(const char* text, uint32_t length) {
 }
 
 void TerminalHost::EndProcess(uint8_t status) {
-  WriteTerminal(std::string(g_signals.restore, g_signals.restore_length));
+  if (alternate_screen_) DropUnwritten();
+  Queue(g_signals.restore, g_signals.restore_length);
   SetRestoreSequence("");
-  if (g_signals.have_saved) tcsetattr(tty_, TCSADRAIN, &saved_);
+  Finish(kFinishNs);
+  GiveTerminalBack();
   alternate_screen_ = false;
   if (!held_standard_output_.empty()) {
     const std::string held = std::move(held_standard_output_);

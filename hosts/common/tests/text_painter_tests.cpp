@@ -17,28 +17,46 @@ TEST(Nearest256, CubeAndGreys) {
   EXPECT_EQ(Nearest256(8, 8, 8), 232);
 }
 
-TEST(TextPainter, CreditsInTheTerminalsColoursWithTheCursorBelow) {
+TEST(TextPainter, CreditsAsLinesInTheTerminalsColours) {
   TextCell cells[kTextCells];
   for (TextCell& cell : cells) cell = {0x20, 0x07};
   const char banner[] = "\xC4\xCD[x]\xCD\xC4";
   for (int i = 0; banner[i] != '\0'; ++i) cells[i] = {static_cast<uint8_t>(banner[i]), 0x07};
   cells[3 * kTextColumns] = {'A', 0x1E};  // yellow on blue
   cells[3 * kTextColumns + 1] = {'B', 0x07};
+  cells[4 * kTextColumns + 79] = {'Z', 0x07};  // a full line: no blanks dropped before it
+  cells[5 * kTextColumns + 2] = {0x20, 0x70};  // a black-on-grey blank is text
+  for (int column = 0; column < kTextColumns; ++column) {
+    cells[6 * kTextColumns + column] = {'-', 0x07};  // a line as wide as the screen
+  }
 
   TextPainter painter(ColourDepth::TrueColour);
   painter.Clear();
   std::string out;
-  painter.PaintText(cells, {9, 0}, {80, 25}, out);
-  EXPECT_EQ(out,
-            "\x1b[1;1H\x1b[0m\xE2\x94\x80\xE2\x95\x90[x]\xE2\x95\x90\xE2\x94\x80\x1b[K"
-            "\x1b[4;1H\x1b[0;93;44mA\x1b[0mB\x1b[K"
-            "\x1b[10;1H");
+  // The cursor on row 1: only the row above it is complete.
+  painter.PaintText(cells, {1, 5}, out);
+  EXPECT_EQ(out, "\x1b[0m\xE2\x94\x80\xE2\x95\x90[x]\xE2\x95\x90\xE2\x94\x80\r\n");
 
-  // Only changed rows go out again.
-  cells[kTextColumns] = {'^', 0x07};
   out.clear();
-  painter.PaintText(cells, {2, 0}, {80, 25}, out);
-  EXPECT_EQ(out, "\x1b[2;1H\x1b[0m^\x1b[K\x1b[3;1H");
+  painter.PaintText(cells, {7, 0}, out);
+  const std::string full_line = "\x1b[0m" + std::string(80, '-') + "\r\n";
+  EXPECT_EQ(out,
+            "\r\n"
+            "\r\n"
+            "\x1b[0;93;44mA\x1b[0mB\r\n"
+            "\x1b[0m" +
+                std::string(79, ' ') +
+                "Z\r\n"
+                "\x1b[0m  \x1b[0;30;47m \x1b[0m\r\n" +
+                full_line);
+
+  // Rows once sent are not sent again; after a clear they are.
+  out.clear();
+  painter.PaintText(cells, {7, 0}, out);
+  EXPECT_EQ(out, "");
+  painter.Clear();
+  painter.PaintText(cells, {1, 0}, out);
+  EXPECT_EQ(out.substr(0, 4), "\x1b[0m");
 }
 
 }  // namespace

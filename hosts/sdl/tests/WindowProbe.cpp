@@ -4,7 +4,8 @@
 //                         FILE.txt: frames written by then, drawable size, picture area, and how
 //                         many pixels that were not black the window showed before it
 //   --presents FILE       one line per present: steady-clock nanoseconds, frames written, what
-//                         was shown (0 black, 1 the 320x200 display, 2 the text screen)
+//                         was shown (0 black, 1 the 320x200 display, 2 the text screen), the
+//                         path that drew it, the drawable's size and the picture's area in it
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,20 +43,24 @@ class Recorder final : public endscreen::sdl::PresentObserver {
       std::fclose(image);
     }
     if (std::FILE* facts = std::fopen((FirstVisiblePath + ".txt").c_str(), "w")) {
-      std::fprintf(facts, "frames %u\nsize %d %d\npicture %d %d %d %d\nlit-before %ld\n",
+      std::fprintf(facts, "frames %u\nsize %d %d\npicture %d %d %d %d\nlit-before %ld\npath %s\n",
                    present.FramesWritten, present.Width, present.Height, present.Picture.X,
-                   present.Picture.Y, present.Picture.Width, present.Picture.Height, lit_before_);
+                   present.Picture.Y, present.Picture.Width, present.Picture.Height, lit_before_,
+                   endscreen::sdl::NameOf(present.Path));
       std::fclose(facts);
     }
   }
 
   void Presented(const Present& present) override {
     if (Presents == nullptr) return;
-    std::fprintf(Presents, "%lld %u %d\n", static_cast<long long>(present.SteadyNanoseconds),
-                 present.FramesWritten,
+    std::fprintf(Presents, "%lld %u %d %s %d %d %d %d %d %d\n",
+                 static_cast<long long>(present.SteadyNanoseconds), present.FramesWritten,
                  !present.PictureVisible ? 0
                  : present.TextScreen    ? 2
-                                         : 1);
+                                         : 1,
+                 endscreen::sdl::NameOf(present.Path), present.Width, present.Height,
+                 present.Picture.X, present.Picture.Y, present.Picture.Width,
+                 present.Picture.Height);
   }
 
  private:
@@ -72,6 +77,8 @@ int main(int argc, char** argv) {
       recorder.FirstVisiblePath = argv[i + 1];
     } else if (std::strcmp(argv[i], "--presents") == 0) {
       recorder.Presents = std::fopen(argv[i + 1], "w");
+      // Line by line, so that a reader sees each present as it happens.
+      if (recorder.Presents != nullptr) setvbuf(recorder.Presents, nullptr, _IOLBF, 0);
     } else {
       std::fprintf(stderr, "endscreen-window-probe: unknown option %s\n", argv[i]);
       return 2;

@@ -64,7 +64,8 @@ TEST(KeyDecoder, PlainBytesAreTheirKeysWithScanCodes) {
       {"any", "\x03", {Key(0x2E03)}},    // Ctrl+C, when it is not the interrupt key
       {"any", "\x1a", {Key(0x2C1A)}},    // Ctrl+Z
       {"any", "\x1d", {Key(0x1B1D)}},    // Ctrl+]
-      {"any", "\x00", {}},               // (an empty C string: nothing)
+      {"any", "\x1e", {Key(0x071E)}},    // Ctrl+6
+      {"any", "\x1f", {Key(0x0C1F)}},    // Ctrl+-
       {"any", "hi", {Key(0x2368), Key(0x1769)}},
   });
   // NUL from Ctrl+Space or Ctrl+@ is the BIOS's Ctrl+2.
@@ -241,6 +242,12 @@ TEST(KeyDecoder, KeypadInApplicationMode) {
       {"xterm keypad", "\x1bOy", {Key(0x4939)}},
       {"xterm keypad", "\x1bOk", {Key(0x4E2B)}},
       {"xterm keypad", "\x1bOm", {Key(0x4A2D)}},
+      // Keypad 5 with Num Lock off, as every host gives it.
+      {"xterm", "\x1b[E", {Key(0x4C00)}},
+      {"xterm keypad", "\x1bOE", {Key(0x4C00)}},
+      {"xterm", "\x1b[1;5E", {Key(0x8F00)}},  // Ctrl
+      {"xterm", "\x1b[1;2E", {Key(0x4C35)}},  // Shift: the digit
+      {"xterm", "\x1b[1;3E", {}},             // Alt composes on a PC: nothing by itself
   });
 }
 

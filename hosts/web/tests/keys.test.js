@@ -3,7 +3,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { translateKey } from '../page/keys.js';
+import { pathToFileURL } from 'node:url';
+
+import { siteDir } from './support.js';
+
+// The page as built: its key table is made from the hosts' table at build time.
+const { translateKey } = await import(pathToFileURL(`${siteDir()}/keys.js`).href);
 
 const press = (code, key, modifiers = {}) => ({ code, key, shiftKey: false, ctrlKey: false, altKey: false, ...modifiers });
 
