@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,31 @@ TEST(ProgramRun, FlushTakesEveryKeyTypedAndLeavesLaterOnesQueued) {
       CountCalls(run, "take 011B") + CountCalls(run, "take 4800") + CountCalls(run, "take 1E61"),
       3);
   EXPECT_EQ(run.KeystrokesQueued, (std::vector<KeystrokeWord>{0x3062, 0x1C0D}));
+}
+
+TEST(ProgramRun, AHostWithNoObserverEndsTheSameRunAndCountsTheSameFrames) {
+  // The capture counts the frames a run will show from a first pass with nothing attached.
+  const RecordedRun recorded = RunWith({Key(9, 0x1C0D), Key(12, 0x3920)});
+  HeadlessSetup setup;
+  setup.Events = {Key(9, 0x1C0D), Key(12, 0x3920)};
+  setup.Picture = testing_pictures::ToFrame(testing_pictures::TellingPicture());
+  HeadlessHost host(setup);
+  const HeadlessRun bare = host.Run();
+  EXPECT_EQ(bare.FramesShown, recorded.ShownFrames.size());
+  EXPECT_EQ(bare.FramesWritten, recorded.Frames.size());
+  EXPECT_EQ(bare.Status, recorded.Status);
+  EXPECT_EQ(bare.KeystrokesQueued, recorded.KeystrokesQueued);
+  EXPECT_EQ(std::memcmp(bare.FinalFrame.Pixels, recorded.FinalFrame.Pixels, kFrameBytes), 0);
+}
+
+TEST(ProgramRun, TheKeyboardBufferHoldsFifteenKeystrokesAndDropsTheRest) {
+  // Typed during the closing run, after the flush: nobody reads them.
+  std::vector<HeadlessEvent> events = {Key(2, 0x1C0D)};
+  for (KeystrokeWord k = 0; k < 17; ++k) events.push_back(Key(10, 0x1E61 + k));
+  const RecordedRun run = RunWith(events);
+  ASSERT_EQ(run.KeystrokesQueued.size(), 15u);
+  EXPECT_EQ(run.KeystrokesQueued.front(), 0x1E61);
+  EXPECT_EQ(run.KeystrokesQueued.back(), 0x1E61 + 14);
 }
 
 TEST(ProgramRun, KeyTypedBeforeTheStartStillShowsTwoFrames) {
