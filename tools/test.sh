@@ -35,7 +35,7 @@ cmake --build "$root/build-make" -j "$jobs"
 # sanitizer build.
 fuzz_log=$(mktemp)
 trap 'rm -f "$fuzz_log"' EXIT
-bash "$root/hosts/terminal/tools/fuzz.sh" 30 >"$fuzz_log" 2>&1 &
+bash "$root/hosts/common/tools/fuzz.sh" 30 >"$fuzz_log" 2>&1 &
 fuzz=$!
 
 # The DOS program and the page are cross-compiled by clang through their own rules, for targets

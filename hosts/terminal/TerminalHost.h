@@ -31,7 +31,7 @@
 #include "hosts/common/FrameClock.h"
 #include "hosts/common/KeyBuffer.h"
 #include "hosts/terminal/CellPainter.h"
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/common/KeyDecoder.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {

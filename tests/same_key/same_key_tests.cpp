@@ -14,7 +14,7 @@
 
 #include "hosts/common/PcKeyboard.h"
 #include "hosts/sdl/KeyTranslation.h"
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/common/KeyDecoder.h"
 
 namespace endscreen {
 namespace {
