@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/KeyDecoder.h"
 #include "hosts/common/PcKeyboard.h"
 #include "hosts/sdl/KeyTranslation.h"
-#include "hosts/common/KeyDecoder.h"
 
 namespace endscreen {
 namespace {
