@@ -43,6 +43,8 @@ class Program {
   const WavePhases& Phases() const { return phases_; }
   const VideoServices& Video() const { return video_; }
   const Console& ConsoleFacility() const { return console_; }
+  // The closing run's counter, 1 to 20 while it runs.
+  uint8_t ClosingFrame() const { return closing_frame_; }
 
  private:
   Host& host_;
