@@ -43,12 +43,14 @@ std::vector<uint8_t> TakeWaitingInput(int fd) {
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   SetTerminal(fd, found);
-  // The terminal turned each Enter (CR) into a newline as it queued it; the keys are what was
-  // pressed, so the newlines are Enter again.
-  if ((found.c_iflag & ICRNL) != 0 && (found.c_iflag & (INLCR | IGNCR)) == 0) {
-    for (uint8_t& byte : bytes) {
-      if (byte == '\n') byte = '\r';
-    }
+  // The keys as they were pressed: the terminal turned each Enter (CR) into a newline as it
+  // queued it, and in canonical mode queues its end-of-file key (Ctrl-D) as a NUL.
+  const bool enter_as_newline =
+      (found.c_iflag & ICRNL) != 0 && (found.c_iflag & (INLCR | IGNCR)) == 0;
+  const uint8_t end_of_file = (found.c_lflag & ICANON) != 0 ? found.c_cc[VEOF] : 0;
+  for (uint8_t& byte : bytes) {
+    if (byte == '\n' && enter_as_newline) byte = '\r';
+    if (byte == 0 && end_of_file != 0) byte = end_of_file;
   }
   return bytes;
 }

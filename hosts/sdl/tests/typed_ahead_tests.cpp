@@ -73,6 +73,8 @@ TEST(TypedAhead, TakesWhatWaitsAndLeavesTheTerminalAsFound) {
       // The terminal queues Enter as a newline (ICRNL); taken, it is Enter again.
       {"whole lines and the start of one", true, "ab\rcd\rx"},
       {"a cursor key's sequence", true, "\x1b[A"},
+      // Queued as the end of a line, a NUL; taken, Ctrl-D again.
+      {"the end-of-file key", true, "a\x04"},
       {"nothing typed", true, ""},
       {"raw mode: its minimum and timer kept", false, "q\x1b\r"},
   };
