@@ -132,7 +132,11 @@ const PcKeyForms* KeySendingControl(uint32_t code, bool& ctrl_form) {
 }
 
 // A character outside ASCII arrives as the code page 437 byte that shows it, with scan code 0, as
-// the BIOS gives a character typed as Alt and its number on the keypad.
+// the BIOS gives a character typed as Alt and its number on the keypad. A character code page 437
+// lacks (a Polish, Russian, Greek or Japanese letter, the euro sign) arrives as 003Fh, the question
+// mark DOS shows for a character it cannot show, again with scan code 0: a key is a key, whatever
+// the layout, and 0000h is Ctrl-Break's.
+constexpr KeystrokeWord kOutsideCodePage = 0x003F;
 bool Cp437Of(uint32_t code, uint8_t& character) {
   for (unsigned c = 0x80; c <= 0xFF; ++c) {
     if (Cp437ToUnicode(static_cast<uint8_t>(c)) == code) {
@@ -151,10 +155,11 @@ void PushCharacter(std::vector<DecodedKey>& out, uint32_t code, unsigned modifie
     return;
   }
   if (code >= 0x80) {
+    // The C1 controls and the surrogates are no characters anyone types.
+    if (code < 0xA0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return;
+    // The keyboard BIOS has no Alt or Ctrl form for these keys: the character stands as typed.
     uint8_t character = 0;
-    if ((modifiers & (kAlt | kCtrl)) == 0 && Cp437Of(code, character)) {
-      PushWord(out, Word(0, character));
-    }
+    PushWord(out, Cp437Of(code, character) ? Word(0, character) : kOutsideCodePage);
     return;
   }
   if (code < 0x20 || code == 0x7F) {
@@ -192,6 +197,8 @@ void KeyDecoder::Reset() {
   sequence_bytes_ = 0;
   utf8_code_ = 0;
   utf8_left_ = 0;
+  paste_matched_ = 0;
+  mouse_bytes_left_ = 0;
 }
 
 unsigned KeyDecoder::Parameter(size_t index, unsigned fallback) const {
@@ -283,6 +290,20 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
       return;
     }
 
+    case State::Paste: {
+      constexpr char kPasteEnd[] = "\x1b[201~";
+      if (byte == static_cast<uint8_t>(kPasteEnd[paste_matched_])) {
+        if (++paste_matched_ == sizeof kPasteEnd - 1) Reset();
+      } else {
+        paste_matched_ = byte == 0x1B ? 1 : 0;
+      }
+      return;
+    }
+
+    case State::MouseReport:
+      if (--mouse_bytes_left_ == 0) Reset();
+      return;
+
     case State::Csi:
     case State::Ss3:
       break;
@@ -341,6 +362,21 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
   if (byte < 0x30) {  // an intermediate byte: no key sequence has one
     overflow_ = true;
     return;
+  }
+  if (state_ == State::Csi && !private_ && !overflow_) {
+    // A paste between ESC [ 200 ~ and ESC [ 201 ~ is text put in, not keys typed; an X10 mouse
+    // report, ESC [ M and three bytes, is the mouse. Neither is a keystroke.
+    if (byte == '~' && parameter_count_ == 1 && Parameter(0, 0) == 200) {
+      Reset();
+      state_ = State::Paste;
+      return;
+    }
+    if (byte == 'M' && parameter_count_ == 0) {
+      Reset();
+      state_ = State::MouseReport;
+      mouse_bytes_left_ = 3;
+      return;
+    }
   }
   if (state_ == State::Csi) {
     DispatchCsi(byte, out);
@@ -535,6 +571,8 @@ void KeyDecoder::DispatchSs3(uint8_t final_byte, std::vector<DecodedKey>& out) {
 }
 
 void KeyDecoder::Flush(std::vector<DecodedKey>& out) {
+  // A paste ends with its own end mark, however long the link takes to bring it.
+  if (state_ == State::Paste) return;
   switch (state_) {
     case State::Escape:
       PushWord(out, meta_ ? FormsOf(PcKey::Escape).Alt : FormsOf(PcKey::Escape).Normal);
@@ -548,6 +586,8 @@ void KeyDecoder::Flush(std::vector<DecodedKey>& out) {
     case State::Ground:
     case State::LinuxFunction:
     case State::Utf8:
+    case State::MouseReport:
+    case State::Paste:
       break;
   }
   Reset();

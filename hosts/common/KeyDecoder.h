@@ -35,12 +35,13 @@ class KeyDecoder {
     for (size_t i = 0; i < count; ++i) Feed(bytes[i], out);
   }
   // True while the bytes taken so far are the start of a sequence (a held ESC among them).
-  bool Pending() const { return state_ != State::Ground; }
+  // (Not inside a paste, which only its end mark ends.)
+  bool Pending() const { return state_ != State::Ground && state_ != State::Paste; }
   // No more bytes came for a while: what is held is complete as it stands (a lone ESC is Esc).
   void Flush(std::vector<DecodedKey>& out);
 
  private:
-  enum class State : uint8_t { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8 };
+  enum class State : uint8_t { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8, Paste, MouseReport };
 
   void Ground(uint8_t byte, std::vector<DecodedKey>& out);
   void DispatchCsi(uint8_t final_byte, std::vector<DecodedKey>& out);
@@ -63,6 +64,8 @@ class KeyDecoder {
   size_t sequence_bytes_ = 0;  // bytes of the sequence after ESC [ or ESC O
   uint32_t utf8_code_ = 0;
   uint8_t utf8_left_ = 0;
+  uint8_t paste_matched_ = 0;     // bytes of the paste's end mark seen so far
+  uint8_t mouse_bytes_left_ = 0;  // of an X10 mouse report
 };
 
 }  // namespace endscreen

@@ -11,12 +11,24 @@ namespace endscreen {
 
 enum class ColourDepth : uint8_t {
   TrueColour,  // 24-bit SGR 38;2 / 48;2: what the terminal advertises with COLORTERM
-  Palette256,  // the xterm 256-colour palette's cube and greys, for every other terminal
+  Palette256,  // the xterm 256-colour palette's cube and greys (terminfo colors#256)
+  Palette16,   // the eight ANSI colours and their bright forms (colors#16)
+  Palette8,    // the eight ANSI colours (colors#8: xterm, the Linux console)
 };
 
-// The xterm 256-colour index nearest to an 8-bit colour (among the 6x6x6 cube and the 24 greys,
-// whose values do not depend on the user's theme as the first 16 do).
-uint8_t Nearest256(uint8_t red, uint8_t green, uint8_t blue);
+// The colour a depth offers nearest to an 8-bit colour, by the distance in CIELAB (which follows
+// how different two colours look, as RGB does not): an index of the xterm palette, among the cube
+// and greys for 256 colours (their values do not depend on the user's theme, as the first 16 do),
+// among the first 16 or 8 for the smaller depths, taken in xterm's default colours. For TrueColour
+// the colour itself, as 0xRRGGBB.
+uint32_t NearestColour(ColourDepth depth, uint8_t red, uint8_t green, uint8_t blue);
+inline uint8_t Nearest256(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<uint8_t>(NearestColour(ColourDepth::Palette256, red, green, blue));
+}
+// The 8-bit colour (0xRRGGBB) an xterm shows for a palette index in its default colours.
+uint32_t XtermColour(uint8_t index);
+// The CIELAB distance between two 8-bit colours (0xRRGGBB).
+double PerceivedDistance(uint32_t first, uint32_t second);
 
 // value in decimal, appended to out.
 void AppendDecimal(unsigned value, std::string& out);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "driver/Program.h"
@@ -474,7 +475,10 @@ KeystrokeWord WindowHost::TakeKeystroke() {
 
 // ---- The process ---------------------------------------------------------------------------
 
-void* WindowHost::AllocateMemory(uint32_t bytes) { return std::malloc(bytes); }
+void* WindowHost::AllocateMemory(uint32_t bytes) {
+  memory_.emplace_back(new (std::nothrow) uint8_t[bytes]);
+  return memory_.back().get();
+}
 
 void WindowHost::WriteStandardOutput(const char* text, uint32_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -558,6 +562,7 @@ void WindowHost::EndProcess(uint8_t status) {
   terminal_.Close();
   RestoreSignalHandlers();
   std::fflush(stdout);
+  memory_.clear();  // exit runs no destructors of the frames the program is still in
   std::exit(status);
 }
 

@@ -127,6 +127,7 @@ class WindowHost final : public Host {
   bool break_pressed_ = false;
   bool typed_ahead_taken_ = false;
   TerminalCredits terminal_;
+  std::vector<std::unique_ptr<uint8_t[]>> memory_;  // the program's heap, until the process ends
 };
 
 }  // namespace endscreen::sdl

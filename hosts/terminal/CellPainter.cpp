@@ -54,7 +54,7 @@ CellLayout FitPicture(int columns, int rows) {
 }
 
 CellPainter::CellPainter(ColourDepth depth) : depth_(depth) {
-  black_ = depth_ == ColourDepth::TrueColour ? 0 : Nearest256(0, 0, 0);
+  black_ = NearestColour(depth_, 0, 0, 0);
   SetColours(DefaultVgaPalette());
 }
 
@@ -80,34 +80,50 @@ void CellPainter::Invalidate() {
 
 void CellPainter::SetColours(const Palette& colours) {
   for (int i = 0; i < kPaletteEntries; ++i) {
-    const uint8_t r = DacTo8Bit(colours.Bytes[3 * i]);
-    const uint8_t g = DacTo8Bit(colours.Bytes[3 * i + 1]);
-    const uint8_t b = DacTo8Bit(colours.Bytes[3 * i + 2]);
-    colour_of_index_[i] = depth_ == ColourDepth::TrueColour
-                              ? static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b
-                              : Nearest256(r, g, b);
+    const uint8_t* dac = colours.Bytes + 3 * i;
+    // The nearest colour is a search at the smaller depths: only entries that changed are redone.
+    if (colours_known_ && dac[0] == dac_[3 * i] && dac[1] == dac_[3 * i + 1] &&
+        dac[2] == dac_[3 * i + 2]) {
+      continue;
+    }
+    colour_of_index_[i] =
+        NearestColour(depth_, DacTo8Bit(dac[0]), DacTo8Bit(dac[1]), DacTo8Bit(dac[2]));
+    std::copy(dac, dac + 3, dac_ + 3 * i);
   }
+  colours_known_ = true;
 }
 
 void CellPainter::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
-  if (depth_ == ColourDepth::TrueColour) {
-    out += foreground ? "38;2;" : "48;2;";
-    AppendDecimal(colour >> 16, out);
-    out += ';';
-    AppendDecimal(colour >> 8 & 0xFF, out);
-    out += ';';
-    AppendDecimal(colour & 0xFF, out);
-  } else {
-    out += foreground ? "38;5;" : "48;5;";
-    AppendDecimal(colour, out);
+  switch (depth_) {
+    case ColourDepth::TrueColour:
+      out += foreground ? "38;2;" : "48;2;";
+      AppendDecimal(colour >> 16, out);
+      out += ';';
+      AppendDecimal(colour >> 8 & 0xFF, out);
+      out += ';';
+      AppendDecimal(colour & 0xFF, out);
+      return;
+    case ColourDepth::Palette256:
+      out += foreground ? "38;5;" : "48;5;";
+      AppendDecimal(colour, out);
+      return;
+    default:
+      // 30-37 and 40-47, the bright forms 90-97 and 100-107.
+      AppendDecimal((colour < 8 ? (foreground ? 30u : 40u) : (foreground ? 82u : 92u)) + colour,
+                    out);
+      return;
   }
 }
 
-unsigned CellPainter::ColourLength(uint32_t colour) const {
-  if (depth_ == ColourDepth::TrueColour) {
-    return 7 + Digits(colour >> 16) + Digits(colour >> 8 & 0xFF) + Digits(colour & 0xFF);
+unsigned CellPainter::ColourLength(uint32_t colour, bool foreground) const {
+  switch (depth_) {
+    case ColourDepth::TrueColour:
+      return 7 + Digits(colour >> 16) + Digits(colour >> 8 & 0xFF) + Digits(colour & 0xFF);
+    case ColourDepth::Palette256:
+      return 5 + Digits(colour);
+    default:
+      return colour >= 8 && !foreground ? 3 : 2;
   }
-  return 5 + Digits(colour);
 }
 
 void CellPainter::AppendColours(uint32_t foreground, uint32_t background, std::string& out) {
@@ -179,8 +195,8 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
         uint32_t cost = base + (glyph == Glyph::Blank ? 1 : 3);
         if (set_foreground || set_background) {
           cost += 3 + (set_foreground && set_background ? 1 : 0);
-          if (set_foreground) cost += ColourLength(foreground);
-          if (set_background) cost += ColourLength(background);
+          if (set_foreground) cost += ColourLength(foreground, true);
+          if (set_background) cost += ColourLength(background, false);
         }
         offer({foreground, background, cost, 0, 0, link, glyph});
       };

@@ -83,7 +83,7 @@ class CellPainter {
   void PaintRow(int row, int first, int last, const uint8_t* changed, std::string& out);
   void AppendColours(uint32_t foreground, uint32_t background, std::string& out);
   void AppendColour(bool foreground, uint32_t colour, std::string& out) const;
-  unsigned ColourLength(uint32_t colour) const;
+  unsigned ColourLength(uint32_t colour, bool foreground) const;
 
   ColourDepth depth_;
   CellLayout layout_{};
@@ -96,6 +96,8 @@ class CellPainter {
   std::vector<uint16_t> source_column_;  // frame column of each picture column
   std::vector<uint16_t> source_row_;     // frame row of each half-cell row
   uint32_t colour_of_index_[kPaletteEntries] = {};
+  uint8_t dac_[kPaletteBytes] = {};  // the palette colour_of_index_ was worked out for
+  bool colours_known_ = false;
   uint32_t black_ = 0;
   uint32_t foreground_ = kUnknown;  // the colours the terminal has in force
   uint32_t background_ = kUnknown;

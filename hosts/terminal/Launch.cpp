@@ -10,6 +10,7 @@
 
 #include "driver/Program.h"
 #include "hosts/terminal/TerminalHost.h"
+#include "hosts/terminal/Terminfo.h"
 
 namespace endscreen {
 
@@ -17,30 +18,45 @@ namespace {
 
 int OpenTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
-bool TerminalTakesEscapes() {
+// What the terminal says of itself: COLORTERM for 24-bit colour (terminfo has no word for it),
+// else terminfo's number of colours for TERM. False when it cannot draw the picture at all: no
+// TERM, a dumb one, or one with fewer than eight colours.
+bool DepthOfTerminal(int tty, ColourDepth& depth) {
   const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-}
-
-// Terminals that draw 24-bit colour say so in COLORTERM; the others get the 256-colour palette.
-ColourDepth DepthOfTerminal() {
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
   const char* colorterm = std::getenv("COLORTERM");
   if (colorterm != nullptr &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourDepth::TrueColour;
+    depth = ColourDepth::TrueColour;
+    return true;
   }
-  return ColourDepth::Palette256;
+  int colours = TerminfoColours(term, tty);
+  // A terminal terminfo does not know: the eight colours every one has.
+  if (colours == kTerminalUnknown) colours = 8;
+  if (colours < 8) return false;  // monochrome, or no colours given
+  depth = colours >= 256  ? ColourDepth::Palette256
+          : colours >= 16 ? ColourDepth::Palette16
+                          : ColourDepth::Palette8;
+  return true;
 }
 
 }  // namespace
 
-bool TerminalAvailable() {
-  if (!TerminalTakesEscapes()) return false;
+bool TerminalAvailable() { return TerminalUnavailable() == nullptr; }
+
+const char* TerminalUnavailable() {
   const int tty = OpenTerminal();
-  if (tty < 0) return false;
-  const bool terminal = isatty(tty) != 0;
+  if (tty < 0 || isatty(tty) == 0) {
+    if (tty >= 0) close(tty);
+    return "there is no terminal (/dev/tty does not open)";
+  }
+  ColourDepth depth;
+  const bool draws = DepthOfTerminal(tty, depth);
   close(tty);
-  return terminal;
+  if (!draws) {
+    return "this terminal cannot draw the end screen (TERM is unset, dumb, or has no colours)";
+  }
+  return nullptr;
 }
 
 void RunInTerminal() {
@@ -52,7 +68,9 @@ void RunInTerminal() {
   // The host and the program live until the process ends, which is never a return from here.
   static std::unique_ptr<TerminalHost> host;
   static std::unique_ptr<ProgramOnStandInBios> program;
-  host = std::make_unique<TerminalHost>(tty, DepthOfTerminal());
+  ColourDepth depth = ColourDepth::Palette8;
+  DepthOfTerminal(tty, depth);
+  host = std::make_unique<TerminalHost>(tty, depth);
   program = std::make_unique<ProgramOnStandInBios>(*host);
   program->Run();
 }

@@ -365,6 +365,8 @@ void TerminalHost::Suspend() {
   sigaddset(&stop, SIGTSTP);
   signal(SIGTSTP, SIG_DFL);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // A process group no shell controls (orphaned) is not stopped: the signal is discarded and the
+  // run goes straight on, as after a stop.
   raise(SIGTSTP);
   // Continued.
   Install(SIGTSTP, OnStopSignal, SA_RESTART);

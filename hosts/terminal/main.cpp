@@ -4,11 +4,8 @@
 #include "hosts/terminal/Launch.h"
 
 int main() {
-  if (!endscreen::TerminalAvailable()) {
-    std::fputs(
-        "endscreen-terminal: no terminal to draw in (no controlling terminal, or TERM is "
-        "unset or dumb)\n",
-        stderr);
+  if (const char* why = endscreen::TerminalUnavailable()) {
+    std::fprintf(stderr, "endscreen-terminal: %s\n", why);
     return 1;
   }
   endscreen::RunInTerminal();

@@ -251,12 +251,37 @@ TEST(KeyDecoder, KeypadInApplicationMode) {
   });
 }
 
+// A paste that a slow link brings in pieces is still a paste after the quiet that ends a lone
+// Esc, and the keys after its end mark are keys again.
+TEST(KeyDecoder, PasteEndsOnlyWithItsEndMark) {
+  KeyDecoder decoder;
+  std::vector<DecodedKey> keys;
+  const std::string first = "\x1b[200~ab\x1b";
+  decoder.Feed(reinterpret_cast<const uint8_t*>(first.data()), first.size(), keys);
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Flush(keys);
+  const std::string second = "[201~d";
+  decoder.Feed(reinterpret_cast<const uint8_t*>(second.data()), second.size(), keys);
+  EXPECT_EQ(Words(keys), Words({Key(0x2064)}));
+}
+
 TEST(KeyDecoder, CharactersBeyondAsciiAreTheirCodePage437Bytes) {
   ExpectCases({
-      {"UTF-8", "\xc3\xa9", {Key(0x0082)}},      // é
-      {"UTF-8", "\xc3\x9c", {Key(0x009A)}},      // Ü
-      {"UTF-8", "\xe2\x96\x91", {Key(0x00B0)}},  // ░
-      {"UTF-8", "\xe2\x82\xac", {}},             // € has no cp437 byte
+      {"UTF-8", "\xc3\xa9", {Key(0x0082)}},          // é
+      {"UTF-8", "\xc3\x9c", {Key(0x009A)}},          // Ü
+      {"UTF-8", "\xe2\x96\x91", {Key(0x00B0)}},      // ░
+      {"UTF-8 Alt", "\x1b\xc3\xa9", {Key(0x0082)}},  // no Alt form: the character itself
+      // Letters of any layout that code page 437 lacks are a key all the same: 003Fh.
+      {"UTF-8", "\xe2\x82\xac", {Key(0x003F)}},      // €
+      {"UTF-8", "\xc5\x82", {Key(0x003F)}},          // ł
+      {"UTF-8", "\xd0\xb6", {Key(0x003F)}},          // ж
+      {"UTF-8", "\xce\xbb", {Key(0x003F)}},          // λ is not in it (but β is)
+      {"UTF-8", "\xe6\x97\xa5", {Key(0x003F)}},      // 日
+      {"UTF-8", "\xf0\x9f\x98\x80", {Key(0x003F)}},  // an emoji
+      {"UTF-8 Alt", "\x1b\xd0\xb6", {Key(0x003F)}},  // Alt+ж
+      {"kitty", "\x1b[1078u", {Key(0x003F)}},        // ж as kitty reports it
+      {"UTF-8", "\xc2\x85", {}},                     // a C1 control is no key
+      {"UTF-8", "\xed\xa0\x80", {}},                 // nor a surrogate
       {"UTF-8",
        "\xc3"
        "a",
@@ -282,7 +307,28 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesGiveNothingAndDoNotSwallowKeys) {
        "\x1b[I"
        "a",
        {Key(0x1E61)}},
-      {"bracketed paste marks", "\x1b[200~x\x1b[201~", {Key(0x2D78)}},
+      // A paste is not typing: neither its marks nor what it brings are keys.
+      {"bracketed paste", "\x1b[200~x\x1b[201~", {}},
+      {"bracketed paste",
+       "\x1b[200~pasted \x1b[A\x1b\x1b[201 text\x1b[201~"
+       "a",
+       {Key(0x1E61)}},
+      {"mouse (X10)",
+       "\x1b[M !!"
+       "a",
+       {Key(0x1E61)}},
+      {"mouse (X10, a release far right)",
+       "\x1b[M#\xff\x30"
+       "a",
+       {Key(0x1E61)}},
+      {"mouse (urxvt)",
+       "\x1b[32;10;5M"
+       "a",
+       {Key(0x1E61)}},
+      {"status report",
+       "\x1b[0n"
+       "a",
+       {Key(0x1E61)}},
       {"too many parameters",
        "\x1b[1;2;3;4;5;6A"
        "a",

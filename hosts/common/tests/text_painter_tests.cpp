@@ -17,6 +17,41 @@ TEST(Nearest256, CubeAndGreys) {
   EXPECT_EQ(Nearest256(8, 8, 8), 232);
 }
 
+// The nearest colour at each depth, by how different colours look: a dark blue is nearer the
+// cube's dark blue than its grey, an orange nearer yellow than red among eight colours.
+TEST(NearestColour, EachDepth) {
+  struct Case {
+    ColourDepth Depth;
+    uint32_t Colour;
+    uint32_t Nearest;
+  };
+  const Case cases[] = {
+      {ColourDepth::TrueColour, 0x123456, 0x123456}, {ColourDepth::Palette256, 0x000000, 16},
+      {ColourDepth::Palette256, 0xFFFFFF, 231},      {ColourDepth::Palette256, 0x00005F, 17},
+      {ColourDepth::Palette256, 0x808080, 244},      {ColourDepth::Palette16, 0xFF0000, 9},
+      {ColourDepth::Palette16, 0xAA0000, 1},         {ColourDepth::Palette16, 0x808080, 8},
+      {ColourDepth::Palette16, 0xFFFFFF, 15},        {ColourDepth::Palette8, 0xFF0000, 1},
+      {ColourDepth::Palette8, 0xFFFFFF, 7},          {ColourDepth::Palette8, 0x000000, 0},
+      {ColourDepth::Palette8, 0xFFC000, 3},
+  };
+  const auto nearest = [](ColourDepth depth, uint32_t colour) {
+    return NearestColour(depth, static_cast<uint8_t>(colour >> 16),
+                         static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour));
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nearest(c.Depth, c.Colour), c.Nearest)
+        << std::hex << c.Colour << " at depth " << static_cast<int>(c.Depth);
+  }
+  // Never farther than an exhaustive search by the same distance finds.
+  for (uint32_t colour = 0; colour < 0x1000000; colour += 0x0F0D0B) {
+    const uint32_t found = nearest(ColourDepth::Palette256, colour);
+    const double distance = PerceivedDistance(colour, XtermColour(static_cast<uint8_t>(found)));
+    for (int i = 16; i < 256; ++i) {
+      ASSERT_LE(distance, PerceivedDistance(colour, XtermColour(static_cast<uint8_t>(i))) + 1e-9);
+    }
+  }
+}
+
 TEST(TextPainter, CreditsAsLinesInTheTerminalsColours) {
   TextCell cells[kTextCells];
   for (TextCell& cell : cells) cell = {0x20, 0x07};

@@ -23,7 +23,8 @@ class ModelTerminal {
     int Bottom = -1;
   };
 
-  ModelTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+  ModelTerminal(int columns, int rows, bool eight_colours = false)
+      : columns_(columns), rows_(rows), cells_(columns * rows), eight_colours_(eight_colours) {}
 
   void Apply(const std::string& bytes) {
     size_t i = 0;
@@ -82,6 +83,21 @@ class ModelTerminal {
       column_ += n[0] == 0 ? 1 : n[0];
     } else if (final_byte == 'm') {
       for (size_t k = 0; k < n.size();) {
+        // The eight colours and their bright forms: 30-37, 40-47, 90-97, 100-107.
+        const int code = n[k];
+        const bool basic = (code >= 30 && code <= 37) || (code >= 40 && code <= 47);
+        const bool bright = (code >= 90 && code <= 97) || (code >= 100 && code <= 107);
+        if (basic || bright) {
+          ASSERT_FALSE(bright && eight_colours_) << "a bright colour code for eight colours";
+          const bool foreground = code < 40 || (code >= 90 && code < 100);
+          const int colour = code % 10 + (bright ? 8 : 0);
+          int& now = foreground ? foreground_ : background_;
+          if (now == colour) ++redundant_colours_;
+          now = colour;
+          ++k;
+          continue;
+        }
+        ASSERT_FALSE(eight_colours_ && n[k + 1] != 0) << "an extended colour for eight colours";
         const bool foreground = n[k] == 38;
         ASSERT_TRUE(n[k] == 38 || n[k] == 48) << parameters;
         int colour;
@@ -122,6 +138,7 @@ class ModelTerminal {
   int redundant_colours_ = 0;
   int cells_written_ = 0;
   int sync_depth_ = 0;
+  bool eight_colours_;
 };
 
 TEST(FitPicture, LargestFourToThreePictureCentred) {
@@ -148,7 +165,8 @@ class CellPainterTest : public testing::TestWithParam<ColourDepth> {
   static constexpr int kColumns = 50;
   static constexpr int kRows = 20;
 
-  CellPainterTest() : painter_(GetParam()), terminal_(kColumns, kRows) {
+  CellPainterTest()
+      : painter_(GetParam()), terminal_(kColumns, kRows, GetParam() == ColourDepth::Palette8) {
     for (int i = 0; i < kPaletteEntries; ++i) {
       colours_.Bytes[3 * i] = static_cast<uint8_t>(i & 63);
       colours_.Bytes[3 * i + 1] = static_cast<uint8_t>(i >> 2 & 63);
@@ -167,13 +185,13 @@ class CellPainterTest : public testing::TestWithParam<ColourDepth> {
     const uint8_t r = DacTo8Bit(colours_.Bytes[3 * index]);
     const uint8_t g = DacTo8Bit(colours_.Bytes[3 * index + 1]);
     const uint8_t b = DacTo8Bit(colours_.Bytes[3 * index + 2]);
-    return GetParam() == ColourDepth::TrueColour ? (r << 16 | g << 8 | b) : Nearest256(r, g, b);
+    return static_cast<int>(NearestColour(GetParam(), r, g, b));
   }
 
   // Every cell of the model shows what the frame's nearest pixels say, black around the picture.
   void ExpectScreenShows(const FrameBuffer& frame, bool shown) {
     const CellLayout& layout = painter_.Layout();
-    const int black = GetParam() == ColourDepth::TrueColour ? 0 : 16;
+    const int black = static_cast<int>(NearestColour(GetParam(), 0, 0, 0));
     for (int row = 0; row < kRows; ++row) {
       for (int column = 0; column < kColumns; ++column) {
         int top = black;
@@ -292,7 +310,8 @@ TEST_P(CellPainterTest, RowsShiftedFrameAfterFrameStayExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CellPainterTest,
-                         testing::Values(ColourDepth::TrueColour, ColourDepth::Palette256));
+                         testing::Values(ColourDepth::TrueColour, ColourDepth::Palette256,
+                                         ColourDepth::Palette16, ColourDepth::Palette8));
 
 // Which character each cell takes, and whether unchanged cells are stepped over or sent again,
 // decide the bytes. Each case changes cells of one row from black (a blank background in force);

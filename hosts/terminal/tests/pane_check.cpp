@@ -4,7 +4,8 @@
 //     the fitted picture: half-block cells whose colours are all colours of the stored palette,
 //     inside the 4:3 rectangle for a COLUMNS x ROWS terminal, black around it
 //   terminal-pane-check credits FILE
-//     the credit lines from the top of the terminal's own screen, in its own colours
+//     the credit lines from the top of the terminal's own screen (or of what scrolled off it), in
+//     its own colours, nothing below them
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -151,7 +152,12 @@ int CheckPicture(const Pane& pane, int columns, int rows) {
   return faults == 0 ? 0 : 1;
 }
 
-int CheckCredits(const Pane& pane) {
+int CheckCredits(const Pane& all) {
+  // What was on the screen before it was cleared may have scrolled into the history above.
+  Pane pane = all;
+  while (pane.size() > 10 && LineText(pane[0]).find("[code/gfx") == std::string::npos) {
+    pane.erase(pane.begin());
+  }
   const char* expected[9] = {nullptr,
                              "",
                              "",

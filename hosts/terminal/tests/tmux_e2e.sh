@@ -1,17 +1,23 @@
 #!/bin/bash
 # One whole run of the terminal host in a detached tmux pane, driven with send-keys and signals
-# and read back with capture-pane. Exit 77 (skipped) when tmux is not installed.
+# and read back with capture-pane. Exit 77 (skipped) when tmux is not installed; on CI that fails.
 #
 #   tmux_e2e.sh CASE ENDSCREEN PANE_CHECK
 #
 # CASE: picture, key-ends, interrupt, terminate, hangup, break-display, break-closing, crash,
-# resize. Every case checks that `stty -g` and the screen (normal, not alternate) are as they were.
+# resize, stop-continue, stop-fg, keys-for-shell, letter-ends, paste-is-no-key, credits-60x24,
+# credits-40x12, small, colours-xterm, colours-256. Every case checks that `stty -g` and the screen (normal, not
+# alternate) are as they were.
 set -u
 case_name=$1
 program=$2
 pane_check=$3
 
-command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+if ! command -v tmux > /dev/null; then
+  echo "tmux is not installed"
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+fi
 
 work=$(mktemp -d)
 socket="endscreen-e2e-$$"
@@ -21,14 +27,51 @@ trap cleanup EXIT
 
 fail() { echo "FAIL ($case_name): $*"; exit 1; }
 
-# The pane's script: the settings before, the run, its status, the settings after. The program runs
-# in the pane's foreground, as it would from a shell; its pid is written for the signals.
-cat > "$work/pane.sh" << EOF
+columns=160
+rows=50
+term=xterm-256color
+colorterm=truecolor
+case "$case_name" in
+  credits-60x24) columns=60 rows=24 ;;
+  credits-40x12) columns=40 rows=12 ;;
+  small) columns=24 rows=8 ;;
+  colours-xterm) term=xterm colorterm= ;;
+  colours-256) colorterm= ;;
+esac
+
+# The run: the settings before, the program, its status, the settings after. The program runs in
+# the pane's foreground, as it would from a shell; its pid is written for the signals.
+# A stop from outside needs the program in a job of its own, in the terminal's foreground, as a
+# shell with job control runs it (a process group no shell controls is never stopped); job.py is
+# that shell, minus everything else: its wait does not end when the job stops.
+cat > "$work/job.py" << 'EOF'
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execvp(sys.argv[1], sys.argv[1:])
+os.setpgid(pid, pid)
+_, status = os.waitpid(pid, 0)
+os.tcsetpgrp(0, os.getpgrp())
+sys.exit(os.waitstatus_to_exitcode(status) & 255)
+EOF
+job=
+[ "$case_name" = stop-continue ] && job="python3 $work/job.py"
+cat > "$work/run.sh" << EOF
 stty -g > "$work/before"
-env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor \
+$job env -u DISPLAY -u WAYLAND_DISPLAY TERM=$term COLORTERM=$colorterm \
   sh -c 'echo \$\$ > "$work/pid"; exec "$program"' > "$work/stdout"
 echo \$? > "$work/status"
 stty -g > "$work/after"
+EOF
+# The pane: a line of the shell's own, the run, then what the shell reads from the terminal.
+cat > "$work/pane.sh" << EOF
+echo "endscreen-e2e: the shell's screen"
+. "$work/run.sh"
+IFS= read -r -t 10 line && echo "\$line" > "$work/read"
 exec sleep 60
 EOF
 
@@ -38,15 +81,60 @@ wait_for() {  # wait_for FILE SECONDS
   [ -s "$1" ]
 }
 
-columns=160
-rows=50
-tmux_ new-session -d -x "$columns" -y "$rows" "bash $work/pane.sh" || fail "tmux did not start"
+if [ "$case_name" = stop-fg ]; then
+  # An interactive shell, which takes the stopped job back with fg.
+  tmux_ new-session -d -x "$columns" -y "$rows" "env PS1='$ ' bash --norc --noprofile -i" ||
+    fail "tmux did not start"
+  sleep 0.3
+  tmux_ send-keys -t 0 "bash $work/run.sh" Enter
+else
+  tmux_ new-session -d -x "$columns" -y "$rows" "bash $work/pane.sh" || fail "tmux did not start"
+fi
+tmux_ pipe-pane -o -t 0 "cat > $work/stream"
 wait_for "$work/pid" 10 || fail "the program did not start"
 pid=$(cat "$work/pid")
 sleep 1  # the picture is up and wobbling
 
 capture() { tmux_ capture-pane -p -e -N > "$1"; }
 pane_state() { tmux_ display -p "$1"; }
+pane_tty=$(pane_state '#{pane_tty}')
+until_state() {  # until_state FORMAT VALUE SECONDS
+  local tries=$(( $3 * 100 ))
+  while [ "$(pane_state "$1")" != "$2" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.01
+    tries=$((tries - 1))
+  done
+  [ "$(pane_state "$1")" = "$2" ]
+}
+# After its last key the program gives the quit key back to the line discipline: the closing run
+# has begun.
+until_closing() {
+  local tries=1000
+  while ! stty -a -F "$pane_tty" 2> /dev/null | grep -q 'quit = ^\\;' && [ "$tries" -gt 0 ]; do
+    sleep 0.002
+    tries=$((tries - 1))
+  done
+  [ "$tries" -gt 0 ]
+}
+stopped() { [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; }
+# The stopped program has handed the terminal back: the normal screen, the cursor shown, the
+# shell's settings.
+check_handed_back() {
+  local tries=200
+  while ! stopped && [ "$tries" -gt 0 ]; do sleep 0.01; tries=$((tries - 1)); done
+  stopped || fail "the program did not stop"
+  until_state '#{alternate_on}' 0 2 || fail "stopped, but on the alternate screen"
+  [ "$(pane_state '#{cursor_flag}')" = 1 ] || fail "stopped, with the cursor hidden"
+  # (An interactive shell has the terminal in its own line editor's settings by now.)
+  [ "$case_name" = stop-fg ] || [ "$(stty -g -F "$pane_tty")" = "$(cat "$work/before")" ] ||
+    fail "stopped, with the terminal's settings changed"
+}
+check_picture_back() {
+  until_state '#{alternate_on}' 1 2 || fail "resumed, but not on the alternate screen"
+  sleep 0.3
+  capture "$work/pane"
+  "$pane_check" picture "$work/pane" "$columns" "$rows" || fail "the picture is not back"
+}
 
 case "$case_name" in
   picture)
@@ -57,7 +145,20 @@ case "$case_name" in
     tmux_ send-keys -t 0 x
     want_status=0
     ;;
-  key-ends)
+  key-ends | credits-60x24 | credits-40x12 | colours-xterm | colours-256)
+    tmux_ send-keys -t 0 x
+    want_status=0
+    ;;
+  letter-ends)
+    # A letter of a layout code page 437 lacks ends the picture like any key.
+    tmux_ send-keys -t 0 -l $'\xd0\xb6'
+    want_status=0
+    ;;
+  paste-is-no-key)
+    # A bracketed paste is no key: the picture goes on until one is typed.
+    tmux_ send-keys -t 0 -l $'\e[200~pasted\e[201~'
+    sleep 0.5
+    [ "$(pane_state '#{alternate_on}')" = 1 ] || fail "a paste ended the picture"
     tmux_ send-keys -t 0 x
     want_status=0
     ;;
@@ -78,11 +179,53 @@ case "$case_name" in
     want_status=255
     ;;
   break-closing)
-    # The key ends the loop; Ctrl-\ follows while the 20 closing frames (0.29 s) are drawn.
+    # The key ends the loop; Ctrl-\ follows once the closing run has begun.
     tmux_ send-keys -t 0 x
-    sleep 0.1
+    until_closing || fail "the closing run did not begin"
     tmux_ send-keys -t 0 'C-\'
     want_status=255
+    ;;
+  keys-for-shell)
+    # Typed while the picture tears apart: the shell reads them after the program.
+    tmux_ send-keys -t 0 x
+    until_closing || fail "the closing run did not begin"
+    tmux_ send-keys -t 0 -l hello
+    wait_for "$work/after" 10 || fail "the program did not end"
+    tmux_ send-keys -t 0 Enter
+    wait_for "$work/read" 5 || fail "the shell read nothing"
+    [ "$(cat "$work/read")" = hello ] || fail "the shell read \"$(cat "$work/read")\", not hello"
+    want_status=0
+    ;;
+  stop-continue)
+    kill -TSTP "$pid"
+    check_handed_back
+    kill -CONT "$pid"
+    check_picture_back
+    tmux_ send-keys -t 0 x
+    want_status=0
+    ;;
+  stop-fg)
+    # As the shell's suspend key does it: the whole job.
+    kill -TSTP -- "-$(ps -o pgid= -p "$pid" | tr -d ' ')"
+    check_handed_back
+    tries=100
+    until tmux_ capture-pane -p | grep -q Stopped || [ "$tries" = 0 ]; do
+      sleep 0.05
+      tries=$((tries - 1))
+    done
+    tmux_ send-keys -t 0 fg Enter
+    check_picture_back
+    tmux_ send-keys -t 0 x
+    want_status=0
+    ;;
+  small)
+    # The hint instead of the picture, one line in the middle, and a key still ends the run.
+    capture "$work/pane"
+    hint=$(grep -n 'needs 32x12' "$work/pane") || { cat "$work/pane"; fail "no hint"; }
+    [ "${hint%%:*}" = $((rows / 2 + 1)) ] || fail "the hint is not on the middle line: $hint"
+    [ "$(grep -c '[^ ]' "$work/pane")" = 1 ] || fail "more than the hint on the screen"
+    tmux_ send-keys -t 0 x
+    want_status=0
     ;;
   crash)
     kill -SEGV "$pid"
@@ -111,11 +254,38 @@ cmp -s "$work/before" "$work/after" ||
 [ "$(pane_state '#{alternate_on}')" = 0 ] || fail "left on the alternate screen"
 [ "$(pane_state '#{cursor_flag}')" = 1 ] || fail "the cursor is left hidden"
 
-if [ "$want_status" = 0 ]; then
-  capture "$work/pane"
+if [ "$want_status" = 0 ] && [ "$case_name" != stop-fg ]; then
+  # The screen and what scrolled off it, wrapped lines joined: every character, in order.
+  tmux_ capture-pane -p -e -N -J -S - > "$work/pane"
   "$pane_check" credits "$work/pane" || { cat "$work/pane"; fail "the credits are not right"; }
-  cursor=$(pane_state '#{cursor_x},#{cursor_y}')
-  [ "$cursor" = "0,9" ] || fail "the cursor is at $cursor, not in column 1 of row 10"
+  if [ "$columns" -ge 80 ] && [ "$rows" -ge 25 ] && [ "$case_name" != keys-for-shell ]; then
+    cursor=$(pane_state '#{cursor_x},#{cursor_y}')
+    [ "$cursor" = "0,9" ] || fail "the cursor is at $cursor, not in column 1 of row 10"
+  fi
   [ ! -s "$work/stdout" ] || fail "standard output received: $(cat "$work/stdout")"
+elif [ "$case_name" = break-closing ]; then
+  # The break is seen at the first write of the credits, which DOS answers with ^C and the end.
+  capture "$work/pane"
+  grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ] ||
+    { cat "$work/pane"; fail "the screen is not the credits' first line and ^C"; }
+  ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
+elif [ "$want_status" != 0 ]; then
+  # The shell's screen as it was, nothing of the picture on it.
+  capture "$work/pane"
+  [ "$(head -n 1 "$work/pane")" = "endscreen-e2e: the shell's screen" ] ||
+    { cat "$work/pane"; fail "the shell's screen is not back"; }
+  ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
 fi
+
+case "$case_name" in
+  colours-xterm)
+    ! grep -a -q -E $'\x1b\\[[0-9;]*[34]8;[25];' "$work/stream" ||
+      fail "256-colour or 24-bit codes sent to an 8-colour xterm"
+    grep -a -q -E $'\x1b\\[[0-9;]*[34][0-7]m' "$work/stream" || fail "no colour codes sent"
+    ;;
+  colours-256)
+    grep -a -q -E $'\x1b\\[[0-9;]*[34]8;5;' "$work/stream" || fail "no 256-colour codes sent"
+    ! grep -a -q -E $'\x1b\\[[0-9;]*[34]8;2;' "$work/stream" || fail "24-bit codes sent"
+    ;;
+esac
 echo "ok ($case_name): status $status, terminal settings unchanged"
