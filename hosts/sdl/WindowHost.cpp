@@ -13,6 +13,7 @@
 #include "driver/Program.h"
 #include "hosts/common/VgaColours.h"
 #include "hosts/sdl/KeyTranslation.h"
+#include "hosts/sdl/TypedAhead.h"
 #include "hosts/sdl/WindowLoss.h"
 #include "video/PictureResource.h"
 
@@ -273,6 +274,20 @@ void WindowHost::OpenWindow() {
   const uint32_t flags = SDL_GetWindowFlags(window_);
   visible_ = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
   SDL_StartTextInput();
+  if (!typed_ahead_taken_) TakeKeysTypedAhead();
+}
+
+void WindowHost::TakeKeysTypedAhead() {
+  // Once: from now on the keys go to the window, and a later opening finds the terminal's queue
+  // as the user left it.
+  typed_ahead_taken_ = true;
+  for (const DecodedKey& key : KeysTyped(TakeTypedAhead())) {
+    if (key.Break) {
+      PressBreak();
+    } else {
+      keys_.Type(key.Word);  // beyond 15: dropped, as the PC drops them
+    }
+  }
 }
 
 void WindowHost::CloseWindow() {

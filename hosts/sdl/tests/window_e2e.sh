@@ -4,11 +4,12 @@
 # ENDSCREEN is the program, PROBE the same host recording what it presents, HEADLESS the
 # headless runner (for the frames to expect), CLOSE-WINDOW the stand-in for a close button (may be
 # empty). Every run is made twice, once for each way of presenting (ENDSCREEN_PRESENTATION).
-# Exits 77 (skipped) when Xvfb, xdotool, script or ImageMagick is missing, and fails instead when
-# CI=true.
+# Exits 77 (skipped) when Xvfb, xdotool, script, ImageMagick or Python is missing, and fails
+# instead when CI=true.
 set -uo pipefail
 
 endscreen=$1 probe=$2 headless=$3 close_window=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
   if [[ ${CI:-} == true ]]; then
@@ -18,7 +19,7 @@ skip() {
   echo "SKIP: $1"
   exit 77
 }
-for tool in Xvfb xdotool script setsid convert compare; do
+for tool in Xvfb xdotool script setsid convert compare python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -n $close_window ]] || skip "x11-close-window is not built (libx11-dev)"
@@ -30,6 +31,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# When its own input ends, script sends an end of file into the terminal, and the end screen takes
+# what waits there as keys typed ahead: script's input here never ends.
+mkfifo "$work/no-keys"
+exec {no_keys}<>"$work/no-keys"
 
 failures=0
 fail() {
@@ -108,7 +114,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   # ---- A key: status 0, the credits on the terminal, nothing on redirected standard output.
   script -qefc "stty -g >'$work/before'; '$endscreen' >'$work/stdout' 2>'$work/stderr';
                 echo \$? >'$work/status'; stty -g >'$work/after'" "$work/typescript" \
-    </dev/null >/dev/null 2>&1 &
+    <&"$no_keys" >/dev/null 2>&1 &
   script_pid=$!
   failures_before=$failures
   if id=$(find_window); then
@@ -139,12 +145,20 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   fi
   wait "$script_pid" 2>/dev/null
 
+  # ---- A key typed in the terminal before the window opens: the run ends by itself.
+  if result=$(python3 "$here/typed_ahead.py" "$endscreen" "$work"); then
+    pass "$ENDSCREEN_PRESENTATION: ${result#ok: }"
+  else
+    fail "$ENDSCREEN_PRESENTATION: ${result#FAIL: }"
+  fi
+  no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open after the key typed ahead"
+
   # ---- SIGTERM and the close button: status 255, the terminal as it was.
   run_and_end() {  # NAME HOW
     rm -f "$work/status" "$work/pid" "$work/before" "$work/after"
     script -qefc "stty -g >'$work/before'; '$endscreen' >/dev/null 2>&1 & echo \$! >'$work/pid';
                   wait \$!; echo \$? >'$work/status'; stty -g >'$work/after'" /dev/null \
-      </dev/null >/dev/null 2>&1 &
+      <&"$no_keys" >/dev/null 2>&1 &
     local script_pid=$! id
     if ! id=$(find_window); then
       fail "$ENDSCREEN_PRESENTATION: $1: no window opened"
