@@ -13,6 +13,7 @@
 
 #include "host/Host.h"
 #include "wave/FramePipeline.h"
+#include "wave/ReferencePasses.h"
 
 namespace endscreen {
 namespace {
@@ -149,6 +150,25 @@ void BM_Step6_ColumnWavePass(benchmark::State& state) {
   SetBytes(state, 1);
 }
 
+// The same two passes a byte at a time, as their rule states them: what the shaping gains.
+void BM_ReferenceRowPass(benchmark::State& state) {
+  Frame frame;
+  for (auto _ : state) {
+    ReferenceRowPass(*frame.state.SourceBuffer, *frame.state.TargetBuffer, 0, 10);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, 1);
+}
+
+void BM_ReferenceColumnPass(benchmark::State& state) {
+  Frame frame;
+  for (auto _ : state) {
+    ReferenceColumnPass(*frame.state.SourceBuffer, *frame.state.TargetBuffer, 0, 12);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, 1);
+}
+
 void BM_Step7_CopyTargetToScreen(benchmark::State& state) {
   Frame frame;
   for (auto _ : state) {
@@ -175,6 +195,8 @@ BENCHMARK(BM_Step4_CopyTargetToSource)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Step5_ClearTarget)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Step6_ColumnWavePass)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Step7_CopyTargetToScreen)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReferenceRowPass)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReferenceColumnPass)->ComputeStatistics("min", Fastest);
 
 // The console table, then the fastest run of each benchmark and RenderFrame over seven moves.
 class FloorReporter final : public benchmark::ConsoleReporter {

@@ -16,15 +16,22 @@ void PcBios::Call(uint8_t vector, Registers& registers) {
 }
 
 FarAddress PcBios::FarAddressOf(const void* data) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
+  const uint8_t* table = static_cast<const uint8_t*>(data);
+  // Pointers into different objects may only be compared for equality: each window begins at a
+  // table, and a table handed over again gets its window again.
   for (int s = 0; s < segments_used_; ++s) {
-    if (p >= segment_base_[s] && p - segment_base_[s] < 0x10000) {
-      return {static_cast<uint16_t>(s), static_cast<uint16_t>(p - segment_base_[s])};
-    }
+    if (segment_base_[s] == table) return {static_cast<uint16_t>(s), 0};
   }
-  // Past the last window the first one is reused; the program hands over a single table.
-  const int s = segments_used_ < kSegments ? segments_used_++ : 0;
-  segment_base_[s] = p;
+  // With every window taken, the one handed out longest ago begins at the new table: a real-mode
+  // program builds ES:DX for the call it makes, so only recent addresses are still in use.
+  int s = segments_used_;
+  if (segments_used_ < kSegments) {
+    ++segments_used_;
+  } else {
+    s = oldest_segment_;
+    oldest_segment_ = (oldest_segment_ + 1) % kSegments;
+  }
+  segment_base_[s] = table;
   return {static_cast<uint16_t>(s), 0};
 }
 

@@ -26,10 +26,11 @@ class PcBios final : public SoftwareInterrupt {
   VideoMode mode_ = VideoMode::Text80x25;  // DOS starts in colour text
 
   // A flat host has no segments: each segment number stands for a 64 KiB window that begins at a
-  // base pointer the program has handed over.
+  // table the program has handed over.
   static constexpr int kSegments = 8;
   const uint8_t* segment_base_[kSegments] = {};
   int segments_used_ = 0;
+  int oldest_segment_ = 0;  // the window to begin at the next table once all are taken
 };
 
 }  // namespace endscreen

@@ -8,14 +8,14 @@ namespace endscreen {
 
 // One glyph as rows of eight characters, top row first: 'X' is a lit pixel and '.' an unlit one.
 struct GlyphArt {
-  uint8_t character;
-  const char* pixels;
+  uint8_t Character;
+  const char* Pixels;
 };
 
 // The bit rows of all 256 characters; bit 7 is the leftmost pixel, and a code without art is blank.
 template <int Rows>
 struct GlyphTable {
-  uint8_t rows[256][Rows];
+  uint8_t Bits[256][Rows];
 };
 
 namespace glyph_art {
@@ -25,8 +25,8 @@ inline constexpr int kColumns = 8;
 template <int Rows>
 consteval bool IsWellFormed(const GlyphArt& art) {
   int length = 0;
-  for (; art.pixels[length] != '\0'; ++length) {
-    if (art.pixels[length] != 'X' && art.pixels[length] != '.') return false;
+  for (; art.Pixels[length] != '\0'; ++length) {
+    if (art.Pixels[length] != 'X' && art.Pixels[length] != '.') return false;
   }
   return length == Rows * kColumns;
 }
@@ -38,7 +38,7 @@ consteval int FirstFaultyGlyph(const GlyphArt (&font)[Count]) {
   for (int i = 0; i < Count; ++i) {
     if (!IsWellFormed<Rows>(font[i])) return i;
     for (int j = 0; j < i; ++j) {
-      if (font[j].character == font[i].character) return i;
+      if (font[j].Character == font[i].Character) return i;
     }
   }
   return -1;
@@ -53,10 +53,10 @@ consteval GlyphTable<Rows> BuildGlyphTable(const GlyphArt (&font)[Count]) {
     for (int row = 0; row < Rows; ++row) {
       uint8_t bits = 0;
       for (int column = 0; column < glyph_art::kColumns; ++column) {
-        const bool lit = art.pixels[row * glyph_art::kColumns + column] == 'X';
+        const bool lit = art.Pixels[row * glyph_art::kColumns + column] == 'X';
         bits = static_cast<uint8_t>((bits << 1) | (lit ? 1 : 0));
       }
-      table.rows[art.character][row] = bits;
+      table.Bits[art.Character][row] = bits;
     }
   }
   return table;

@@ -901,6 +901,6 @@ constexpr GlyphTable<kRows> kTable = BuildGlyphTable<kRows>(kArt);
 
 }  // namespace
 
-const uint8_t* Glyph8x8(uint8_t character) { return kTable.rows[character]; }
+const uint8_t* Glyph8x8(uint8_t character) { return kTable.Bits[character]; }
 
 }  // namespace endscreen

@@ -36,11 +36,11 @@ void Program::Run() {
   // The closing run: each frame starts from the previous frame's row-shifted image, so the
   // picture tears apart. The keyboard is not read.
   frame_.PictureSource = frame_.SourceBuffer;
-  ClosingFrame = 1;
+  closing_frame_ = 1;
   for (;;) {
     pipeline_.RenderFrame();
-    if (ClosingFrame == kClosingFrames) break;
-    ++ClosingFrame;
+    if (closing_frame_ == kClosingFrames) break;
+    ++closing_frame_;
   }
 
   ShowCredits();

@@ -43,6 +43,8 @@ class Program {
   const WavePhases& Phases() const { return phases_; }
   const VideoServices& Video() const { return video_; }
   const Console& ConsoleFacility() const { return console_; }
+  // The closing run's counter, 1 to 20 while it runs.
+  uint8_t ClosingFrame() const { return closing_frame_; }
 
  private:
   Host& host_;
@@ -53,7 +55,7 @@ class Program {
   FrameState frame_{};
   WavePhases phases_{};
   FramePipeline pipeline_;
-  uint8_t ClosingFrame = 0;
+  uint8_t closing_frame_ = 0;
 };
 
 // Runs the end screen on a host without a BIOS of its own, through the stand-in.

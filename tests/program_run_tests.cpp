@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,31 @@ TEST(ProgramRun, FlushTakesEveryKeyTypedAndLeavesLaterOnesQueued) {
   EXPECT_EQ(run.KeystrokesQueued, (std::vector<KeystrokeWord>{0x3062, 0x1C0D}));
 }
 
+TEST(ProgramRun, AHostWithNoObserverEndsTheSameRunAndCountsTheSameFrames) {
+  // The capture counts the frames a run will show from a first pass with nothing attached.
+  const RecordedRun recorded = RunWith({Key(9, 0x1C0D), Key(12, 0x3920)});
+  HeadlessSetup setup;
+  setup.Events = {Key(9, 0x1C0D), Key(12, 0x3920)};
+  setup.Picture = testing_pictures::ToFrame(testing_pictures::TellingPicture());
+  HeadlessHost host(setup);
+  const HeadlessRun bare = host.Run();
+  EXPECT_EQ(bare.FramesShown, recorded.ShownFrames.size());
+  EXPECT_EQ(bare.FramesWritten, recorded.Frames.size());
+  EXPECT_EQ(bare.Status, recorded.Status);
+  EXPECT_EQ(bare.KeystrokesQueued, recorded.KeystrokesQueued);
+  EXPECT_EQ(std::memcmp(bare.FinalFrame.Pixels, recorded.FinalFrame.Pixels, kFrameBytes), 0);
+}
+
+TEST(ProgramRun, TheKeyboardBufferHoldsFifteenKeystrokesAndDropsTheRest) {
+  // Typed during the closing run, after the flush: nobody reads them.
+  std::vector<HeadlessEvent> events = {Key(2, 0x1C0D)};
+  for (KeystrokeWord k = 0; k < 17; ++k) events.push_back(Key(10, 0x1E61 + k));
+  const RecordedRun run = RunWith(events);
+  ASSERT_EQ(run.KeystrokesQueued.size(), 15u);
+  EXPECT_EQ(run.KeystrokesQueued.front(), 0x1E61);
+  EXPECT_EQ(run.KeystrokesQueued.back(), 0x1E61 + 14);
+}
+
 TEST(ProgramRun, KeyTypedBeforeTheStartStillShowsTwoFrames) {
   const RecordedRun run = RunWith({Key(0, 0x1C0D)});
   EXPECT_EQ(run.Frames.size(), 22u);
@@ -163,19 +189,29 @@ TEST(OperatingSystemInterrupt, InTheClosingRunStopsItThere) {
   EXPECT_EQ(CountCalls(run, "mode 03"), 0);
 }
 
+// A heap too small for one of the program's three requests, counted from 0 in the order they are
+// made.
 struct HeapShortage {
   uint32_t heap_bytes;
-  const char* report;
+  int failing_request;
   bool graphics_entered;
 };
 
+constexpr HeapShortage kHeapShortages[] = {
+    {0, 0, false}, {63999, 0, false}, {64000, 1, true}, {127999, 1, true}, {128000, 2, true}};
+
 class HeapShortages : public ::testing::TestWithParam<HeapShortage> {};
 
-TEST_P(HeapShortages, EndWithStatus203AndAReportNamingTheRequest) {
+TEST_P(HeapShortages, EndWithStatus203AndAReport) {
   const HeapShortage& h = GetParam();
   const RecordedRun run = RunWith({}, true, h.heap_bytes);
   EXPECT_EQ(run.Status, 203);
-  EXPECT_EQ(run.StandardOutput, h.report);
+  // The report names where the request was made, as a segment and an offset in hexadecimal.
+  EXPECT_TRUE(
+      testing::internal::RE::FullMatch(run.StandardOutput,
+                                       "Runtime error 203 at [0-9A-F][0-9A-F][0-9A-F][0-9A-F]:"
+                                       "[0-9A-F][0-9A-F][0-9A-F][0-9A-F]\\.\r\n"))
+      << run.StandardOutput;
   EXPECT_EQ(run.Frames.size(), 0u);
   EXPECT_EQ(CountCalls(run, "mode 13"), h.graphics_entered ? 1 : 0);
   EXPECT_EQ(run.Mode, h.graphics_entered ? VideoMode::Graphics320x200 : VideoMode::Text80x25);
@@ -183,21 +219,35 @@ TEST_P(HeapShortages, EndWithStatus203AndAReportNamingTheRequest) {
   EXPECT_EQ(run.Calls.back(), "exit 203");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runtime, HeapShortages,
-    ::testing::Values(HeapShortage{0, "Runtime error 203 at 0001:0027.\r\n", false},
-                      HeapShortage{63999, "Runtime error 203 at 0001:0027.\r\n", false},
-                      HeapShortage{64000, "Runtime error 203 at 0000:0052.\r\n", true},
-                      HeapShortage{127999, "Runtime error 203 at 0000:0052.\r\n", true},
-                      HeapShortage{128000, "Runtime error 203 at 0000:0061.\r\n", true}),
-    [](const ::testing::TestParamInfo<HeapShortage>& case_info) {
-      return "Heap" + std::to_string(case_info.param.heap_bytes);
-    });
+INSTANTIATE_TEST_SUITE_P(Runtime, HeapShortages, ::testing::ValuesIn(kHeapShortages),
+                         [](const ::testing::TestParamInfo<HeapShortage>& case_info) {
+                           return "Heap" + std::to_string(case_info.param.heap_bytes);
+                         });
+
+TEST(Runtime, EachRequestIsReportedAtItsOwnLocation) {
+  std::vector<std::string> report_of_request(3);
+  for (const HeapShortage& h : kHeapShortages) {
+    const std::string report = RunWith({}, true, h.heap_bytes).StandardOutput;
+    std::string& known = report_of_request[h.failing_request];
+    if (known.empty()) known = report;
+    EXPECT_EQ(report, known) << "heap " << h.heap_bytes << ": the same request, another location";
+  }
+  EXPECT_NE(report_of_request[0], report_of_request[1]);
+  EXPECT_NE(report_of_request[0], report_of_request[2]);
+  EXPECT_NE(report_of_request[1], report_of_request[2]);
+}
 
 TEST(Runtime, ThreeBlocksAreEnough) {
   const RecordedRun run = RunWith({Key(2, 0x1C0D)}, true, 192000);
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(CountCalls(run, "memory 64000"), 3) << "nothing is allocated per frame";
+  // Every request for memory, of any size, and all of them before the first frame.
+  const auto first_frame = std::find(run.Calls.begin(), run.Calls.end(), "frame 1");
+  ASSERT_NE(first_frame, run.Calls.end());
+  const auto is_request = [](const std::string& call) { return call.rfind("memory ", 0) == 0; };
+  EXPECT_EQ(std::count_if(run.Calls.begin(), run.Calls.end(), is_request), 3);
+  EXPECT_EQ(std::count_if(first_frame, run.Calls.end(), is_request), 0)
+      << "nothing is allocated per frame";
+  EXPECT_EQ(CountCalls(run, "memory 64000"), 3);
 }
 
 }  // namespace

@@ -5,14 +5,17 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
-jobs=${JOBS:-2}
+# Builds take every core; the tests at most eight at once, since the window, terminal and browser
+# tests each start a display server, a multiplexer or a browser of their own.
+jobs=${JOBS:-$(nproc)}
+test_jobs=$((jobs < 8 ? jobs : 8))
 
 # The tracked sources in the root .clang-format style.
 (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 
 cmake -S "$root" -B "$root/build" -G Ninja -DENDSCREEN_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build" --output-on-failure -j "$test_jobs"
 
 # The Debian package, installed with apt, run from PATH and removed: only on CI's throwaway machine.
 if [[ ${CI:-} == true ]]; then
@@ -32,7 +35,7 @@ cmake --build "$root/build-make" -j "$jobs"
 # sanitizer build.
 fuzz_log=$(mktemp)
 trap 'rm -f "$fuzz_log"' EXIT
-bash "$root/hosts/terminal/tools/fuzz.sh" 30 >"$fuzz_log" 2>&1 &
+bash "$root/hosts/common/tools/fuzz.sh" 30 >"$fuzz_log" 2>&1 &
 fuzz=$!
 
 # The DOS program and the page are cross-compiled by clang through their own rules, for targets
@@ -41,7 +44,7 @@ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DENDSCREEN_WERROR=ON -DENDS
   -DENDSCREEN_BENCH=OFF "-DENDSCREEN_HOSTS=sdl;terminal;capture"
 cmake --build "$root/build-sanitize" -j "$jobs"
 LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
-  ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+  ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$test_jobs"
 
 if ! wait "$fuzz"; then
   cat "$fuzz_log"

@@ -2,36 +2,36 @@
 
 namespace endscreen {
 
-void VideoServices::InitVideoServices() { GraphicsModeActive_ = 0; }
+void VideoServices::InitVideoServices() { graphics_mode_active_ = 0; }
 
 void VideoServices::EnterGraphicsMode() {
   // Set first: the flag says the mode was asked for, whatever the adapter made of it.
-  GraphicsModeActive_ = 1;
-  VideoRegisters_.AX = 0x0013;
-  bios_.Call(0x10, VideoRegisters_);
+  graphics_mode_active_ = 1;
+  video_registers_.AX = 0x0013;
+  bios_.Call(0x10, video_registers_);
 }
 
 void VideoServices::BlankDisplay() {
-  VideoRegisters_.AX = 0x1201;
-  VideoRegisters_.SetBL(0x36);
-  bios_.Call(0x10, VideoRegisters_);
+  video_registers_.AX = 0x1201;
+  video_registers_.SetBL(0x36);
+  bios_.Call(0x10, video_registers_);
 }
 
 void VideoServices::UnblankDisplay() {
-  VideoRegisters_.AX = 0x1200;
-  VideoRegisters_.SetBL(0x36);
-  bios_.Call(0x10, VideoRegisters_);
+  video_registers_.AX = 0x1200;
+  video_registers_.SetBL(0x36);
+  bios_.Call(0x10, video_registers_);
 }
 
 void VideoServices::LoadPaletteBlock(uint16_t first, uint16_t count, const uint8_t* table) {
-  if (GraphicsModeActive_ == 0) return;
+  if (graphics_mode_active_ == 0) return;
   const FarAddress address = bios_.FarAddressOf(table);
-  VideoRegisters_.AX = 0x1012;
-  VideoRegisters_.BX = first;
-  VideoRegisters_.CX = count;
-  VideoRegisters_.DX = address.Offset;
-  VideoRegisters_.ES = address.Segment;
-  bios_.Call(0x10, VideoRegisters_);
+  video_registers_.AX = 0x1012;
+  video_registers_.BX = first;
+  video_registers_.CX = count;
+  video_registers_.DX = address.Offset;
+  video_registers_.ES = address.Segment;
+  bios_.Call(0x10, video_registers_);
 }
 
 }  // namespace endscreen

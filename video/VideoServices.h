@@ -24,15 +24,15 @@ class VideoServices {
   // the graphics mode has been entered.
   void LoadPaletteBlock(uint16_t first, uint16_t count, const uint8_t* table);
 
-  bool GraphicsModeActive() const { return GraphicsModeActive_ != 0; }
-  const Registers& VideoRegisters() const { return VideoRegisters_; }
+  bool GraphicsModeActive() const { return graphics_mode_active_ != 0; }
+  const Registers& VideoRegisters() const { return video_registers_; }
 
   Palette WorkPalette{};
 
  private:
   SoftwareInterrupt& bios_;
-  Registers VideoRegisters_{};
-  uint8_t GraphicsModeActive_ = 0;
+  Registers video_registers_{};
+  uint8_t graphics_mode_active_ = 0;
 };
 
 }  // namespace endscreen

@@ -2,7 +2,8 @@
 """Peak memory and time of headless runs and captures of different lengths, and the sizes of the
 README run's files.
 
-    python3 hosts/capture/measure.py BUILD_DIR [--long N] [--skip-video]
+    python3 hosts/capture/measure.py BUILD_DIR [--long N] [--runner-long N] [--skip-video]
+                                             [--only TEXT]
 
 Each run is a child process; its peak resident set comes from the kernel's rusage for that child
 (through GNU time), its time from the wall clock. A run of N frames is the wobble until Enter after N frames,
@@ -49,6 +50,7 @@ def main():
     parser.add_argument("--runner-long", type=int, default=1000000,
                         help="frames in the long headless run with no output")
     parser.add_argument("--skip-video", action="store_true")
+    parser.add_argument("--only", default="", help="only the runs whose label holds this text")
     args = parser.parse_args()
     runner = os.path.join(args.build, "endscreen-headless")
     capture = os.path.join(args.build, "hosts", "capture", "endscreen-capture")
@@ -81,6 +83,8 @@ def main():
     print(f"machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}")
     print(f"{'run':28} {'frames':>9} {'peak MiB':>9} {'s/1000 frames':>14}")
     for label, n, make in cases:
+        if args.only not in label:
+            continue
         shown = n + 20
         rss, seconds = run(make())
         print(f"{label:28} {shown:>9} {rss:>9.1f} {seconds * 1000 / shown:>14.3f}", flush=True)

@@ -16,8 +16,8 @@ import sys
 
 # What a long run may take beyond a short one. Keeping one 64,000-byte frame per frame would
 # show as 32 MB in the captures here, and the runner's old record of every host call as 3.5 MB.
-# The video encoder's threads take a little more or less from run to run, and its container
-# keeps an index entry of a few bytes per frame until it is written at the end.
+# The video encoder's threads take a little more or less from run to run, by up to 2 MB when the
+# runs go side by side.
 ALLOWED_KIB = {"runner": 2048, "GIF capture": 2048, "MP4 capture": 4096}
 
 

@@ -1677,7 +1677,7 @@ constexpr GlyphTable<kRows> kTable = BuildGlyphTable<kRows>(kArt);
 
 }  // namespace
 
-const uint8_t* Glyph8x16(uint8_t character) { return kTable.rows[character]; }
+const uint8_t* Glyph8x16(uint8_t character) { return kTable.Bits[character]; }
 
 bool ExtendsToNinthColumn(uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 

@@ -3,22 +3,11 @@
 namespace endscreen {
 
 std::array<std::array<uint8_t, 3>, 16> TextModeColours() {
-  return {{{0, 0, 0},
-           {0, 0, 42},
-           {0, 42, 0},
-           {0, 42, 42},
-           {42, 0, 0},
-           {42, 0, 42},
-           {42, 21, 0},
-           {42, 42, 42},
-           {21, 21, 21},
-           {21, 21, 63},
-           {21, 63, 21},
-           {21, 63, 63},
-           {63, 21, 21},
-           {63, 21, 63},
-           {63, 63, 21},
-           {63, 63, 63}}};
+  std::array<std::array<uint8_t, 3>, 16> colours{};
+  for (int c = 0; c < 16; ++c) {
+    for (int k = 0; k < 3; ++k) colours[c][k] = kTextModeColours[c][k];
+  }
+  return colours;
 }
 
 Palette DefaultVgaPalette() {

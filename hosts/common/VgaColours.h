@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "hosts/common/VgaTextColours.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
@@ -21,7 +22,7 @@ inline constexpr std::array<uint8_t, 64> kDacTo8Bit = [] {
 // greys, then 24 hues at three saturations and three intensities, and 8 blacks.
 Palette DefaultVgaPalette();
 
-// The 16 colours of the text mode, as 6-bit intensities.
+// The 16 colours of the text mode, as 6-bit intensities (kTextModeColours).
 std::array<std::array<uint8_t, 3>, 16> TextModeColours();
 
 }  // namespace endscreen

@@ -10,6 +10,10 @@
 
 namespace endscreen {
 
+namespace {
+constexpr size_t kBufferBytes = 1 << 16;
+}  // namespace
+
 bool CheckedFile::Fail(const char* what, int error_number) {
   error_ = std::string(what) + " " + path_ + ": " + std::strerror(error_number);
   Abandon();
@@ -34,10 +38,12 @@ bool CheckedFile::Open(const std::string& path) {
     if (flags < 0 || fcntl(handle_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return Fail("cannot write", errno);
     }
+    buffer_.reserve(kBufferBytes);
     return true;
   }
   handle_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle_ < 0) return Fail("cannot write", errno);
+  buffer_.reserve(kBufferBytes);
   return true;
 }
 
@@ -46,7 +52,20 @@ bool CheckedFile::Write(const void* data, size_t size) {
     if (error_.empty()) error_ = "cannot write " + path_ + ": the file is not open";
     return false;
   }
-  const char* at = static_cast<const char*>(data);
+  const char* bytes = static_cast<const char*>(data);
+  if (buffer_.size() + size > kBufferBytes && !Flush()) return false;
+  if (size >= kBufferBytes) return WriteOut(bytes, size);  // a large write goes out as it is
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return true;
+}
+
+bool CheckedFile::Flush() {
+  if (!WriteOut(buffer_.data(), buffer_.size())) return false;
+  buffer_.clear();
+  return true;
+}
+
+bool CheckedFile::WriteOut(const char* at, size_t size) {
   while (size > 0) {
     const ssize_t written = write(handle_, at, size);
     if (written < 0) {
@@ -61,7 +80,7 @@ bool CheckedFile::Write(const void* data, size_t size) {
 }
 
 long long CheckedFile::Seek(long long offset, int whence) {
-  if (handle_ < 0) return -1;
+  if (handle_ < 0 || !Flush()) return -1;
   const off_t position = lseek(handle_, static_cast<off_t>(offset), whence);
   if (position < 0) {
     Fail("cannot write", errno);
@@ -75,6 +94,7 @@ bool CheckedFile::Commit() {
     if (error_.empty()) error_ = "cannot write " + path_ + ": the file is not open";
     return false;
   }
+  if (!Flush()) return false;
   // A file system that reports a failed write-back late (a network one) reports it here.
   const int handle = handle_;
   handle_ = -1;
@@ -97,6 +117,7 @@ void CheckedFile::Abandon() {
   if (handle_ < 0) return;
   close(handle_);
   handle_ = -1;
+  buffer_.clear();
   if (!direct_) unlink(temporary_.c_str());
 }
 

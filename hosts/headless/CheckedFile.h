@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace endscreen {
 
@@ -18,6 +19,8 @@ class CheckedFile {
 
   // Creates NAME.tmp (replacing any left there); false with Error set when it cannot.
   bool Open(const std::string& path);
+  // False when bytes could not be written. Small writes are gathered and go out later, so a
+  // failure may show at a later Write or at Commit instead.
   bool Write(const void* data, size_t size);
   // Moves the write position as lseek does (for containers that go back to fill in a length);
   // the new position, or -1 with Error set and the file abandoned.
@@ -34,12 +37,17 @@ class CheckedFile {
 
  private:
   bool Fail(const char* what, int error_number);
+  bool Flush();
+  bool WriteOut(const char* bytes, size_t size);
 
   int handle_ = -1;
   bool direct_ = false;  // writing in place, to a device or a FIFO
   std::string path_;
   std::string temporary_;
   std::string error_;
+  // Small writes (an image format's chunk headers, a compressor's blocks) are gathered here and
+  // go out in large ones; each of those is checked.
+  std::vector<char> buffer_;
 };
 
 // The whole of data as the file path; false with error set when it cannot be written.

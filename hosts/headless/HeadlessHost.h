@@ -65,7 +65,6 @@ struct HeadlessSetup {
 struct HeadlessRun {
   int Status = -1;
   std::string StandardOutput;
-  std::vector<std::vector<uint8_t>> Frames;  // every whole write of the display frame
   uint32_t FramesWritten = 0;
   FrameBuffer FinalFrame{};
   Palette FinalColours{};

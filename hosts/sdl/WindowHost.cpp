@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "driver/Program.h"
 #include "hosts/common/VgaColours.h"
 #include "hosts/sdl/KeyTranslation.h"
+#include "hosts/sdl/TypedAhead.h"
+#include "hosts/sdl/WindowLoss.h"
+#include "video/PictureResource.h"
 
 namespace endscreen::sdl {
 
@@ -83,6 +87,34 @@ char TypedCharacter(const char* text) {
   return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : 0;
 }
 
+// The window's icon: the middle square of the built-in picture, 200x200 averaged down to 50x50
+// in its own colours.
+void SetIconFromArtwork(SDL_Window* window) {
+  constexpr int kIconSize = 50, kSquare = 200, kBlock = kSquare / kIconSize;
+  constexpr int kLeft = (kFrameColumns - kSquare) / 2;
+  static uint32_t icon[kIconSize * kIconSize];
+  for (int y = 0; y < kIconSize; ++y) {
+    for (int x = 0; x < kIconSize; ++x) {
+      int sum[3] = {};
+      for (int dy = 0; dy < kBlock; ++dy) {
+        for (int dx = 0; dx < kBlock; ++dx) {
+          const uint8_t index =
+              StoredPicture.Pixels[(y * kBlock + dy) * kFrameColumns + kLeft + x * kBlock + dx];
+          for (int c = 0; c < 3; ++c) sum[c] += kDacTo8Bit[StoredPalette.Bytes[index * 3 + c] & 63];
+        }
+      }
+      constexpr int kCount = kBlock * kBlock;
+      icon[y * kIconSize + x] = 0xFF000000u | uint32_t(sum[0] / kCount) << 16 |
+                                uint32_t(sum[1] / kCount) << 8 | uint32_t(sum[2] / kCount);
+    }
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon, kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 bool DisplayReachable(std::string& missing) {
@@ -98,18 +130,23 @@ bool DisplayReachable(std::string& missing) {
     missing = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
+  // The desktop named is the one tried: no falling back to another kind of display, nor to SDL's
+  // stand-ins that show nothing to anyone (dummy, offscreen), which are taken only when asked for.
+  const bool wayland_named = wayland != nullptr && *wayland != '\0';
+  if (!driver_chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_named ? "wayland,x11" : "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    missing = std::string("no display can be opened: ") + SDL_GetError();
+    if (!driver_chosen && !wayland_named) {
+      missing = std::string("the X display DISPLAY=") + display + " does not answer";
+    } else {
+      missing = std::string("no display can be opened: ") + SDL_GetError();
+    }
     return false;
   }
-  // SDL's stand-ins for a display show nothing to anyone: taken only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver_chosen && driver != nullptr &&
-      (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
-       std::strcmp(driver, "evdev") == 0)) {
+      (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    missing = std::string("no display can be opened (") + (display != nullptr ? "DISPLAY=" : "") +
-              (display != nullptr ? display : "") + " does not answer)";
+    missing = std::string("no display can be opened (only SDL's ") + driver + " driver)";
     return false;
   }
   return true;
@@ -221,6 +258,8 @@ void WindowHost::OpenWindow() {
     EndProcess(1);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  SetIconFromArtwork(window_);
+  WatchForWindowLoss();
   presenter_ = MakePresenter(path_, window_);
   if (presenter_ == nullptr) {
     // The other way, before giving up.
@@ -235,6 +274,20 @@ void WindowHost::OpenWindow() {
   const uint32_t flags = SDL_GetWindowFlags(window_);
   visible_ = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
   SDL_StartTextInput();
+  if (!typed_ahead_taken_) TakeKeysTypedAhead();
+}
+
+void WindowHost::TakeKeysTypedAhead() {
+  // Once: from now on the keys go to the window, and a later opening finds the terminal's queue
+  // as the user left it.
+  typed_ahead_taken_ = true;
+  for (const DecodedKey& key : KeysTyped(TakeTypedAhead())) {
+    if (key.Break) {
+      PressBreak();
+    } else {
+      keys_.Type(key.Word);  // beyond 15: dropped, as the PC drops them
+    }
+  }
 }
 
 void WindowHost::CloseWindow() {
@@ -302,12 +355,17 @@ void WindowHost::Present() {
 // ---- Events and the keyboard -----------------------------------------------------------------
 
 void WindowHost::PumpEvents() {
+  // A window destroyed from outside ends the run as its close button does.
   if (g_interrupt_raised != 0) Interrupt();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
         Interrupt();  // the window's close button
+        break;
+      case SDL_SYSWMEVENT:
+        if (IsWindowLoss(event, window_))
+          Interrupt();  // destroyed from outside: as the close button
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) Interrupt();
@@ -417,7 +475,10 @@ KeystrokeWord WindowHost::TakeKeystroke() {
 
 // ---- The process ---------------------------------------------------------------------------
 
-void* WindowHost::AllocateMemory(uint32_t bytes) { return std::malloc(bytes); }
+void* WindowHost::AllocateMemory(uint32_t bytes) {
+  memory_.emplace_back(new (std::nothrow) uint8_t[bytes]);
+  return memory_.back().get();
+}
 
 void WindowHost::WriteStandardOutput(const char* text, uint32_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -447,6 +508,9 @@ uint8_t WindowHost::HoldTextScreen(uint8_t status) {
       switch (event.type) {
         case SDL_QUIT:
           return kStatusUserBreak;
+        case SDL_SYSWMEVENT:
+          if (IsWindowLoss(event, window_)) return kStatusUserBreak;
+          break;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kStatusUserBreak;
           HandleWindowEvent(event.window);
@@ -475,6 +539,9 @@ void WindowHost::HoldGraphicsScreen(int64_t until) {
     switch (event.type) {
       case SDL_QUIT:
         return;
+      case SDL_SYSWMEVENT:
+        if (IsWindowLoss(event, window_)) return;
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
         HandleWindowEvent(event.window);
@@ -495,6 +562,7 @@ void WindowHost::EndProcess(uint8_t status) {
   terminal_.Close();
   RestoreSignalHandlers();
   std::fflush(stdout);
+  memory_.clear();  // exit runs no destructors of the frames the program is still in
   std::exit(status);
 }
 

@@ -1,7 +1,8 @@
 // The end screen's machine as a desktop window through SDL2: the 320x200 display and the 80x25
 // text screen drawn at 4:3 (Presenter, WindowTextScreen), the PC keyboard from SDL's key events
-// into the keyboard BIOS's buffer, and the credits handed to the terminal the program was started
-// from when it has one (TerminalCredits).
+// and the keys typed in the terminal before the window opened (TypedAhead) into the keyboard
+// BIOS's buffer, and the credits handed to the terminal the program was started from when it has
+// one (TerminalCredits).
 #pragma once
 
 #include <SDL.h>
@@ -81,6 +82,8 @@ class WindowHost final : public Host {
   };
 
   void OpenWindow();
+  // The keys typed in the program's terminal before the window opened, into the keyboard buffer.
+  void TakeKeysTypedAhead();
   void CloseWindow();
   // The whole picture of the current screen drawn and shown (after a change of mode, size or
   // visibility).
@@ -122,7 +125,9 @@ class WindowHost final : public Host {
 
   KeyBuffer keys_;
   bool break_pressed_ = false;
+  bool typed_ahead_taken_ = false;
   TerminalCredits terminal_;
+  std::vector<std::unique_ptr<uint8_t[]>> memory_;  // the program's heap, until the process ends
 };
 
 }  // namespace endscreen::sdl

@@ -30,8 +30,8 @@
 #include "host/Host.h"
 #include "hosts/common/FrameClock.h"
 #include "hosts/common/KeyBuffer.h"
+#include "hosts/common/KeyDecoder.h"
 #include "hosts/terminal/CellPainter.h"
-#include "hosts/terminal/KeyDecoder.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {

@@ -1,19 +1,24 @@
 // The browser's side of the host boundary. The program runs inside a WebAssembly module; this file
-// keeps the display frame, the colours, the text screen and the keyboard buffer in the module's own
-// memory, where the page reads them, and tells the page through a handful of imports when something
-// it shows has changed. The program is straight-line and never returns: the page unwinds it at each
+// keeps the display frame, the colours, the text screen (and its 720x400 raster, drawn here with
+// the hosts' shared text raster) and the keyboard buffer in the module's own memory, where the page
+// reads them, and tells the page through a handful of imports when something it shows has
+// changed. The program is straight-line and never returns: the page unwinds it at each
 // whole frame (asyncify) and rewinds it on a later animation frame.
 #include <stdint.h>
 
 #include "driver/Program.h"
 #include "host/Host.h"
 #include "hosts/common/Glyphs8x16.h"
+#include "hosts/common/KeyBuffer.h"
+#include "hosts/common/TextRaster.h"
+#include "hosts/common/VgaTextColours.h"
 
-// The page's side. The first three may suspend the program (asyncify is told their names); the
+// The page's side. The first four may suspend the program (asyncify is told their names); the
 // page never resumes it after end_process.
 #define ENDSCREEN_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
 extern "C" {
 ENDSCREEN_IMPORT("frame_written") void JsFrameWritten();
+ENDSCREEN_IMPORT("display_shown") void JsDisplayShown();
 ENDSCREEN_IMPORT("wait_keystroke") void JsWaitKeystroke();
 ENDSCREEN_IMPORT("end_process") void JsEndProcess(uint32_t status);
 ENDSCREEN_IMPORT("text_written") void JsTextWritten();
@@ -26,36 +31,19 @@ namespace {
 
 constexpr uint32_t kHeapBlock = 64000;
 constexpr uint32_t kHeapBlocks = 4;  // the program takes three: the picture and two work buffers
-constexpr uint32_t kKeyBuffer = 16;  // the keyboard BIOS buffers 15 keystrokes
-
-struct KeyboardBuffer {
-  KeystrokeWord Words[kKeyBuffer] = {};
-  uint32_t Head = 0, Tail = 0;
-
-  bool Empty() const { return Head == Tail; }
-  void Put(KeystrokeWord word) {
-    const uint32_t next = (Tail + 1) % kKeyBuffer;
-    if (next == Head) return;  // full: a PC beeps and drops the key
-    Words[Tail] = word;
-    Tail = next;
-  }
-  KeystrokeWord Take() {
-    const KeystrokeWord word = Words[Head];
-    Head = (Head + 1) % kKeyBuffer;
-    return word;
-  }
-};
 
 // What the page reads, laid out for it; its offsets are exported below.
 struct Screen {
   FrameBuffer Frame;
   uint8_t Colours[kPaletteBytes];
   TextCell Text[kTextCells];
-  uint32_t Mode;
-  uint32_t Shown;
-  uint32_t CursorRow, CursorColumn;
-  uint32_t FramesWritten;
-  uint32_t Status;
+  uint32_t Mode = static_cast<uint32_t>(VideoMode::Text80x25);
+  uint32_t Shown = 1;
+  uint32_t CursorRow = 0, CursorColumn = 0;
+  uint32_t FramesWritten = 0;
+  uint32_t Status = 0;
+  // The text screen as 720x400 text-colour indices, drawn on the page's request.
+  uint8_t Raster[kTextRasterWidth * kTextRasterHeight] = {};
 };
 
 class WebHost final : public Host {
@@ -71,7 +59,13 @@ class WebHost final : public Host {
       JsTextWritten();
     }
   }
-  void SetDisplayShown(bool shown) override { screen_.Shown = shown ? 1 : 0; }
+  void SetDisplayShown(bool shown) override {
+    const uint32_t was = screen_.Shown;
+    screen_.Shown = shown ? 1 : 0;
+    // Back to the page, so that the frame now visible is presented at a tick of its own rather
+    // than replaced by the next one first.
+    if (shown && was == 0) JsDisplayShown();
+  }
   void SetColours(uint16_t first, uint16_t count, const uint8_t* red_green_blue) override {
     for (uint32_t i = 0; i < count * 3u && first * 3u + i < kPaletteBytes; ++i) {
       screen_.Colours[first * 3 + i] = red_green_blue[i] & 63;
@@ -89,20 +83,19 @@ class WebHost final : public Host {
   void SetTextCursor(TextPosition position) override {
     screen_.CursorRow = position.Row;
     screen_.CursorColumn = position.Column;
-    JsTextWritten();
   }
-  void TextWritten() override {}  // shown by SetTextCursor, which every write ends with
-  bool KeystrokeWaiting() override { return !keys_.Empty(); }
+  void TextWritten() override { JsTextWritten(); }
+  bool KeystrokeWaiting() override { return keys_.Waiting(); }
   KeystrokeWord TakeKeystroke() override {
     // The page puts keystrokes in only while the program is suspended, so wait there.
-    while (keys_.Empty()) JsWaitKeystroke();
+    while (!keys_.Waiting()) JsWaitKeystroke();
     return keys_.Take();
   }
-  void HookBreak(Hook hook) override { break_hook_ = hook; }
-  void HookInterrupt(Hook hook) override { interrupt_hook_ = hook; }
+  void HookBreak(Hook hook) override { keys_.HookBreak(hook); }
+  void HookInterrupt(Hook hook) override { keys_.HookInterrupt(hook); }
   void* AllocateMemory(uint32_t bytes) override {
     // Blocks of the program's one size, from a fixed arena.
-    if (bytes > kHeapBlock || heap_used_ == kHeapBlocks) return nullptr;
+    if (bytes > kHeapBlock || heap_used_ == heap_blocks_) return nullptr;
     return heap_[heap_used_++];
   }
   void WriteStandardOutput(const char* text, uint32_t length) override {
@@ -115,39 +108,46 @@ class WebHost final : public Host {
     __builtin_trap();
   }
 
-  // Called by the page with a key it translated.
-  void Keystroke(KeystrokeWord word) { keys_.Put(word); }
-  // Ctrl-Break: the keyboard BIOS buffers 0/0 and calls the break vector.
-  void Break() {
-    keys_.Put(0x0000);
-    if (break_hook_.Handler != nullptr) break_hook_.Handler(break_hook_.Context);
-  }
-  void Interrupt() {
-    if (interrupt_hook_.Handler != nullptr) interrupt_hook_.Handler(interrupt_hook_.Context);
+  // Called by the page with a key it translated (one typed before the start included: the page
+  // hands those over before the program's first step).
+  void Keystroke(KeystrokeWord word) { keys_.Type(word); }
+  // Ctrl-Break: the keyboard BIOS buffers 0000h and calls the break vector, or holds the break
+  // until the program has hooked it.
+  void Break() { keys_.PressBreak(); }
+  void Interrupt() { keys_.RaiseInterrupt(); }
+
+  // The text screen into the raster, whole or one cell, in the given blink phase.
+  void DrawText(BlinkPhase phase) { DrawTextScreen(screen_.Text, Look(phase), screen_.Raster); }
+  void DrawCell(TextPosition position, BlinkPhase phase) {
+    if (position.Row >= kTextRows || position.Column >= kTextColumns) return;
+    DrawTextScreenCell(screen_.Text, Look(phase), position, screen_.Raster);
   }
 
   Screen& View() { return screen_; }
+  // A smaller heap than the arena's, set before the run, as a machine with less memory has.
+  void LimitHeap(uint32_t blocks) { heap_blocks_ = blocks < kHeapBlocks ? blocks : kHeapBlocks; }
 
  private:
+  TextScreenLook Look(BlinkPhase phase) const {
+    return {{static_cast<uint8_t>(screen_.CursorRow), static_cast<uint8_t>(screen_.CursorColumn)},
+            true,
+            phase};
+  }
+
   void SetDefaultColours() {
-    // The first 16 of the adapter's defaults are the text colours; the page draws text with those,
-    // and the program loads its own colours before it shows graphics.
-    static constexpr uint8_t kText[16][3] = {
-        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    // The first 16 of the adapter's defaults are the text colours, and the program loads its own
+    // colours before it shows graphics.
     for (uint32_t i = 0; i < kPaletteBytes; ++i) screen_.Colours[i] = 0;
     for (uint32_t c = 0; c < 16; ++c) {
-      for (uint32_t k = 0; k < 3; ++k) screen_.Colours[c * 3 + k] = kText[c][k];
+      for (uint32_t k = 0; k < 3; ++k) screen_.Colours[c * 3 + k] = kTextModeColours[c][k];
     }
   }
 
-  Screen screen_{{}, {}, {}, static_cast<uint32_t>(VideoMode::Text80x25), 1, 0, 0, 0, 0};
-  KeyboardBuffer keys_{};
-  Hook break_hook_{};
-  Hook interrupt_hook_{};
+  Screen screen_{};
+  KeyBuffer keys_{};
   alignas(16) uint8_t heap_[kHeapBlocks][kHeapBlock] = {};
   uint32_t heap_used_ = 0;
+  uint32_t heap_blocks_ = kHeapBlocks;
 };
 
 WebHost g_host;
@@ -181,6 +181,10 @@ __attribute__((export_name("endscreen_interrupt"))) void EndscreenInterrupt() {
   g_host.Interrupt();
 }
 
+__attribute__((export_name("endscreen_limit_heap"))) void EndscreenLimitHeap(uint32_t blocks) {
+  g_host.LimitHeap(blocks);
+}
+
 __attribute__((export_name("endscreen_unwind_area"))) uint32_t EndscreenUnwindArea() {
   endscreen::g_unwind.Start =
       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(endscreen::g_unwind.Data));
@@ -202,16 +206,33 @@ ENDSCREEN_VIEW("view_cursor_row", CursorRow)
 ENDSCREEN_VIEW("view_cursor_column", CursorColumn)
 ENDSCREEN_VIEW("view_frames_written", FramesWritten)
 ENDSCREEN_VIEW("view_status", Status)
+ENDSCREEN_VIEW("view_raster", Raster)
 #undef ENDSCREEN_VIEW
 
-// The text screen's font: the 16 rows of a character's glyph, and whether it fills the ninth
-// column.
+// The 16 text colours the raster's indices stand for: red, green, blue, 6-bit intensities.
+__attribute__((export_name("view_text_colours"))) uint32_t ViewTextColours() {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&endscreen::kTextModeColours[0][0]));
+}
+
+// The text screen drawn into the raster (720x400 text-colour indices): the whole screen, or the
+// one cell at row, column (the cursor's, when only its phase changed).
+__attribute__((export_name("endscreen_draw_text"))) void EndscreenDrawText(uint32_t cursor_on,
+                                                                           uint32_t blink_on) {
+  g_host.DrawText({cursor_on != 0, blink_on != 0});
+}
+__attribute__((export_name("endscreen_draw_cell"))) void EndscreenDrawCell(uint32_t row,
+                                                                           uint32_t column,
+                                                                           uint32_t cursor_on,
+                                                                           uint32_t blink_on) {
+  if (row >= endscreen::kTextRows || column >= endscreen::kTextColumns) return;
+  g_host.DrawCell({static_cast<uint8_t>(row), static_cast<uint8_t>(column)},
+                  {cursor_on != 0, blink_on != 0});
+}
+
+// The font's 16 rows for a character, for tests that draw the text screen their own way.
 __attribute__((export_name("glyph_8x16"))) uint32_t Glyph(uint32_t character) {
   return static_cast<uint32_t>(
       reinterpret_cast<uintptr_t>(endscreen::Glyph8x16(static_cast<uint8_t>(character))));
-}
-__attribute__((export_name("glyph_ninth_column"))) uint32_t NinthColumn(uint32_t character) {
-  return endscreen::ExtendsToNinthColumn(static_cast<uint8_t>(character)) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/KeyDecoder.h"
 #include "hosts/common/PcKeyboard.h"
 #include "hosts/sdl/KeyTranslation.h"
-#include "hosts/terminal/KeyDecoder.h"
 
 namespace endscreen {
 namespace {
@@ -123,8 +123,9 @@ TEST(SameKey, TheTerminalGivesTheTablesWord) {
 }
 
 // Where this build has the page (the sanitizer build leaves it out).
-#if defined(ENDSCREEN_NODE) && defined(ENDSCREEN_WEB_SITE)
-// The page's translation, run by node over the page as built, one event per line of its output.
+#if defined(ENDSCREEN_NODE) && defined(ENDSCREEN_WEB_MODULES)
+// The page's translation, run by node over the page's modules as built (before they are bundled
+// into its one script), one event per line of its output.
 TEST(SameKey, ThePageGivesTheTablesWord) {
   std::ostringstream events;
   events << "[";
@@ -140,7 +141,7 @@ TEST(SameKey, ThePageGivesTheTablesWord) {
   events << "]";
   const std::string script_path = testing::TempDir() + "same_key_page.mjs";
   std::ofstream(script_path)
-      << "import { translateKey } from '" ENDSCREEN_WEB_SITE "/keys.js';\n"
+      << "import { translateKey } from '" ENDSCREEN_WEB_MODULES "/keys.js';\n"
       << "for (const event of " << events.str() << ") {\n"
       << "  const meaning = translateKey(event);\n"
       << "  console.log(meaning && 'keystroke' in meaning ? meaning.keystroke : -1);\n"

@@ -21,7 +21,7 @@ skip() {
   echo "SKIP: $1"
   exit 77
 }
-for tool in Xvfb openbox xdotool setsid convert compare import; do
+for tool in Xvfb openbox xdotool xprop setsid convert compare import; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -x $capture ]] || skip "$capture is not built"
@@ -93,6 +93,16 @@ for path in software accelerated; do
   # ---- Odd sizes: 4:3, centred, sharp.
   start_probe "$path" || { fail "$path: no window"; continue; }
   sleep 0.5
+  # The icon: 50x50 pixels of the built-in picture, not a blank square.
+  xprop -id "$id" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON 2>/dev/null |
+    sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' >"$work/icon"
+  icon="$(sed -n 1p "$work/icon") $(sed -n 2p "$work/icon")"
+  icon_colours=$(tail -n +3 "$work/icon" | sort -u | wc -l)
+  if [[ $icon == "50 50" ]] && (( icon_colours > 20 )); then
+    pass "$path: the window's icon is 50x50 with $icon_colours colours"
+  else
+    fail "$path: the window's icon is '$icon' with $icon_colours colours"
+  fi
   for size in 641x479 1001x750 777x1003 1283x721; do
     w=${size%x*} h=${size#*x}
     xdotool windowsize --sync "$id" "$w" "$h" 2>/dev/null

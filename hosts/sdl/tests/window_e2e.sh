@@ -4,11 +4,12 @@
 # ENDSCREEN is the program, PROBE the same host recording what it presents, HEADLESS the
 # headless runner (for the frames to expect), CLOSE-WINDOW the stand-in for a close button (may be
 # empty). Every run is made twice, once for each way of presenting (ENDSCREEN_PRESENTATION).
-# Exits 77 (skipped) when Xvfb, xdotool, script or ImageMagick is missing, and fails instead when
-# CI=true.
+# Exits 77 (skipped) when Xvfb, xdotool, script, ImageMagick or Python is missing, and fails
+# instead when CI=true.
 set -uo pipefail
 
 endscreen=$1 probe=$2 headless=$3 close_window=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
   if [[ ${CI:-} == true ]]; then
@@ -18,7 +19,7 @@ skip() {
   echo "SKIP: $1"
   exit 77
 }
-for tool in Xvfb xdotool script setsid convert compare; do
+for tool in Xvfb xdotool script setsid convert compare python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -n $close_window ]] || skip "x11-close-window is not built (libx11-dev)"
@@ -30,6 +31,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# When its own input ends, script sends an end of file into the terminal, and the end screen takes
+# what waits there as keys typed ahead: script's input here never ends.
+mkfifo "$work/no-keys"
+exec {no_keys}<>"$work/no-keys"
 
 failures=0
 fail() {
@@ -108,7 +114,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   # ---- A key: status 0, the credits on the terminal, nothing on redirected standard output.
   script -qefc "stty -g >'$work/before'; '$endscreen' >'$work/stdout' 2>'$work/stderr';
                 echo \$? >'$work/status'; stty -g >'$work/after'" "$work/typescript" \
-    </dev/null >/dev/null 2>&1 &
+    <&"$no_keys" >/dev/null 2>&1 &
   script_pid=$!
   failures_before=$failures
   if id=$(find_window); then
@@ -121,8 +127,16 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     grep -q 'internet sites:' "$work/typescript" || fail "$ENDSCREEN_PRESENTATION: no credits on the terminal"
     grep -q $'\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x95\x90\xe2\x95\x90\\[' "$work/typescript" ||
       fail "$ENDSCREEN_PRESENTATION: the banner's box lines are not on the terminal as UTF-8"
-    last_move=$(grep -ao $'\e\\[[0-9;]*H' "$work/typescript" | tail -1)
-    [[ $last_move == $'\e[10;1H' ]] || fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10"
+    # After the clear, the credits' nine lines, each ended by CR LF: the cursor in column 1 of
+    # row 10.
+    awk 'BEGIN { RS = "\033\\[2J" } END { printf "%s", $0 }' "$work/typescript" >"$work/credits"
+    crlf=$(grep -c $'\r$' "$work/credits")
+    # What follows the last line: nothing but script's own closing note.
+    after=$(awk '/\r$/ { n = NR } { line[NR] = $0 } END {
+      for (i = n + 1; i <= NR; i++) if (line[i] != "" && line[i] !~ /^Script done/) print line[i] }' \
+      "$work/credits")
+    [[ $crlf == 9 && -z $after ]] ||
+      fail "$ENDSCREEN_PRESENTATION: the cursor is not left in column 1 of row 10 ($crlf lines, then '$after')"
     cmp -s "$work/before" "$work/after" || fail "$ENDSCREEN_PRESENTATION: the terminal's settings changed"
     no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open with the credits on the terminal"
     [[ $failures == "$failures_before" ]] && pass "$ENDSCREEN_PRESENTATION: key: status 0, credits on the terminal, standard output empty"
@@ -131,12 +145,20 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   fi
   wait "$script_pid" 2>/dev/null
 
+  # ---- A key typed in the terminal before the window opens: the run ends by itself.
+  if result=$(python3 "$here/typed_ahead.py" "$endscreen" "$work"); then
+    pass "$ENDSCREEN_PRESENTATION: ${result#ok: }"
+  else
+    fail "$ENDSCREEN_PRESENTATION: ${result#FAIL: }"
+  fi
+  no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed open after the key typed ahead"
+
   # ---- SIGTERM and the close button: status 255, the terminal as it was.
   run_and_end() {  # NAME HOW
     rm -f "$work/status" "$work/pid" "$work/before" "$work/after"
     script -qefc "stty -g >'$work/before'; '$endscreen' >/dev/null 2>&1 & echo \$! >'$work/pid';
                   wait \$!; echo \$? >'$work/status'; stty -g >'$work/after'" /dev/null \
-      </dev/null >/dev/null 2>&1 &
+      <&"$no_keys" >/dev/null 2>&1 &
     local script_pid=$! id
     if ! id=$(find_window); then
       fail "$ENDSCREEN_PRESENTATION: $1: no window opened"
@@ -146,6 +168,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     case $2 in
       sigterm) kill -TERM "$(cat "$work/pid")" ;;
       close) "$close_window" "$id" ;;
+      destroy) xdotool windowclose "$id" ;;
     esac
     wait_for_file "$work/status" 100
     local status
@@ -160,6 +183,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   }
   run_and_end SIGTERM sigterm
   run_and_end "close button" close
+  run_and_end "window destroyed from outside" destroy
 
   # ---- Ctrl+Pause in the display loop: Ctrl-Break, status 255.
   rm -f "$work/status"
@@ -168,6 +192,10 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   if id=$(find_window); then
     sleep 0.5
     press "$id" ctrl+Pause
+    # The "^C" drawn in the display loop stays in view for about a second.
+    sleep 0.5
+    [[ -n $(xdotool search --name '^endscreen$' 2>/dev/null) && ! -e $work/status ]] ||
+      fail "$ENDSCREEN_PRESENTATION: the window was gone half a second after Ctrl+Pause"
     wait_for_file "$work/status" 100
     status=$(cat "$work/status" 2>/dev/null)
     [[ $status == 255 ]] && pass "$ENDSCREEN_PRESENTATION: Ctrl+Pause: status 255" || fail "$ENDSCREEN_PRESENTATION: Ctrl+Pause gave status '$status'"
@@ -210,6 +238,16 @@ if [[ $status == 1 && $lines == 1 && ! -s $work/stdout ]]; then
   pass "no display, no terminal: status 1, \"$(cat "$work/stderr")\""
 else
   fail "no display, no terminal: status $status, $lines lines on standard error"
+fi
+
+# ---- A display that does not answer, and no terminal: the same, naming the display.
+DISPLAY=:$((n + 1000)) setsid -w "$endscreen" >"$work/stdout" 2>"$work/stderr" </dev/null
+status=$?
+lines=$(wc -l <"$work/stderr")
+if [[ $status == 1 && $lines == 1 ]] && grep -q "DISPLAY=:$((n + 1000))" "$work/stderr"; then
+  pass "display not answering, no terminal: status 1, \"$(cat "$work/stderr")\""
+else
+  fail "display not answering, no terminal: status $status, $lines lines: $(head -c 300 "$work/stderr")"
 fi
 
 if (( failures > 0 )); then

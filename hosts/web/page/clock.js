@@ -1,10 +1,11 @@
 // The program's 70 Hz clock over the display's animation frames. Time accumulates between
 // animation frames and each whole 1/70 s of it is one program frame, so a 60 Hz display runs one
 // or two program frames per animation frame and still advances 70 of them each second. At most
-// two run per animation frame: after a stall (a hidden tab, a slow machine) the program resumes
-// where it was rather than racing to catch up.
+// four run per animation frame, so that a slow machine whose animation frames come late (down to
+// about 17 a second) still holds 70; after a longer stall (a hidden tab) the program resumes where
+// it was rather than racing to catch up.
 export const TICKS_PER_SECOND = 70;
-export const MOST_FRAMES_PER_ANIMATION_FRAME = 2;
+export const MOST_FRAMES_PER_ANIMATION_FRAME = 4;
 
 export class FrameClock {
   #period = 1000 / TICKS_PER_SECOND;

@@ -1,35 +1,53 @@
-// The page: runs the end screen's module at 70 frames per second over animation frames, shows
-// its display on the canvas and hands it the keyboard.
-import { FrameClock, TICKS_PER_SECOND } from './clock.js';
+// The page: runs the end screen's module at 70 frames per second over animation frames, shows its
+// display on the canvas, hands it the keyboard (and a tap on the picture as Enter), and says how
+// the run ended.
+import { FrameClock, MOST_FRAMES_PER_ANIMATION_FRAME, TICKS_PER_SECOND } from './clock.js';
 import { translateKey } from './keys.js';
 import { Machine } from './machine.js';
 import {
-  CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS, TEXT_HEIGHT, TEXT_WIDTH,
-  anyBlinking, drawGraphics, drawText,
+  CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
+  TEXT_HEIGHT, TEXT_WIDTH, anyBlinking, copyText, drawGraphics, paletteWords, textLines,
 } from './screen.js';
 
-const canvas = document.getElementById('screen');
-const again = document.getElementById('again');
-const message = document.getElementById('message');
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false });
 const clock = new FrameClock();
+const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+
+// A tap or click on the picture is the Enter key.
+const TAP = { keystroke: 0x1c0d };
 
 let module = null;
 let machine = null;
 let image = null;
 let pixels = null;
-let textShownAt = null;  // when the text screen appeared, for its blinking
-let blinkPhase = null;
+// 'loading' (no program yet: keys are queued), 'paused' (reduced motion: the first frame shown
+// still until a key, a tap or play), 'running', 'ended'.
+let phase = 'loading';
+let queued = [];     // what the user pressed before the program ran, in order
+let carried = 0;     // program frames owed to the next animation frame
+let textShownAt = null;
+let drawnLook = null;
+let iconSet = false;
+let idleTimer = null;
 
-// What automation (and the curious) can read: which program frame is on the canvas, and when the
-// first visible one appeared.
-const status = { framesShown: 0, firstFrameMs: null, ended: false, exitStatus: null, textScreen: false };
+// What automation (and the curious) can read: which program frame is on the canvas, when the first
+// visible one appeared, how the run ended, and how often the text screen was drawn.
+const status = {};
 window.endscreen = status;
+function resetStatus() {
+  Object.assign(status, {
+    framesShown: 0, firstFrameMs: status.firstFrameMs ?? null, presented: [], ended: false,
+    exitStatus: null, framesWritten: 0, textScreen: false, textDrawn: { whole: 0, cells: 0 }, creditLines: [],
+  });
+}
 
 function useSize(width, height) {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
+    fitCanvas();
   }
   if (image === null || image.width !== width || image.height !== height) {
     image = context.createImageData(width, height);
@@ -37,100 +55,294 @@ function useSize(width, height) {
   }
 }
 
-function present(now) {
-  if (machine.graphicsMode) {
-    textShownAt = null;
-    useSize(FRAME_COLUMNS, FRAME_ROWS);
-    drawGraphics(machine.frame, machine.colours, machine.shown, pixels);
-    context.putImageData(image, 0, 0);
-    status.framesShown = machine.framesWritten;
-    if (status.firstFrameMs === null && machine.shown) status.firstFrameMs = now;
-    return;
+// The picture fills the largest 4:3 box with sharp pixels. The text screen is scaled by a whole
+// number of display pixels when that fills most of the box, and smoothly to the whole box
+// otherwise, so that no stroke of its letters is lost when it is shown smaller than 720 pixels.
+function fitCanvas() {
+  canvas.classList.remove('smooth');
+  canvas.style.width = canvas.style.height = '';
+  if (canvas.width !== TEXT_WIDTH) return;
+  const box = canvas.getBoundingClientRect().width;
+  const ratio = devicePixelRatio || 1;
+  const whole = Math.floor((box * ratio) / TEXT_WIDTH);
+  if (whole >= 1 && whole * TEXT_WIDTH >= 0.8 * box * ratio) {
+    const width = (whole * TEXT_WIDTH) / ratio;
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${(width * 3) / 4}px`;
+  } else {
+    canvas.classList.add('smooth');
   }
-  // The text screen: drawn when it changed, and as its cursor and blinking characters blink.
+}
+// The space for the picture changes with the window and with the bar under it.
+new ResizeObserver(fitCanvas).observe($('stage'));
+
+function presentGraphics(now) {
+  textShownAt = null;
+  drawnLook = null;
+  useSize(FRAME_COLUMNS, FRAME_ROWS);
+  drawGraphics(machine.frame, machine.colours, machine.shown, pixels);
+  context.putImageData(image, 0, 0);
+  status.framesShown = machine.framesWritten;
+  if (machine.shown) {
+    if (status.presented.length < 8) status.presented.push(machine.framesWritten);
+    if (status.firstFrameMs === null) status.firstFrameMs = now;
+    if (!iconSet) setIcon();
+  }
+}
+
+// The text screen, drawn by the module: whole when its cells changed (or characters blink), and
+// only the cursor's cell when just the cursor's phase changed.
+function presentText(now) {
   if (textShownAt === null) textShownAt = now;
   const tick = Math.floor(((now - textShownAt) * TICKS_PER_SECOND) / 1000);
   const cursorOn = Math.floor(tick / CURSOR_BLINK_FRAMES) % 2 === 0;
   const blinkOn = Math.floor(tick / CHARACTER_BLINK_FRAMES) % 2 === 0;
-  const cells = machine.textCells;
-  const phase = `${cursorOn}${anyBlinking(cells) ? blinkOn : ''}`;
-  if (!machine.takeTextChanged() && phase === blinkPhase && canvas.width === TEXT_WIDTH) return;
-  blinkPhase = phase;
+  const blinking = anyBlinking(machine.textCells);
+  const changed = machine.takeTextChanged() || canvas.width !== TEXT_WIDTH || drawnLook === null;
+  if (!changed && cursorOn === drawnLook.cursorOn && (!blinking || blinkOn === drawnLook.blinkOn)) return;
   useSize(TEXT_WIDTH, TEXT_HEIGHT);
-  drawText(cells, machine.glyphs, machine.ninthColumn, { ...machine.cursor, on: cursorOn }, blinkOn, pixels);
-  context.putImageData(image, 0, 0);
+  const words = paletteWords(machine.textColours, 16);
+  if (changed || blinking) {
+    machine.drawText(cursorOn, blinkOn);
+    copyText(machine.raster, words, pixels);
+    context.putImageData(image, 0, 0);
+    ++status.textDrawn.whole;
+  } else {
+    const { row, column } = machine.cursor;
+    machine.drawCell(row, column, cursorOn, blinkOn);
+    const x = column * CELL_WIDTH, y = row * CELL_HEIGHT;
+    copyText(machine.raster, words, pixels, x, y, CELL_WIDTH, CELL_HEIGHT);
+    context.putImageData(image, 0, 0, x, y, CELL_WIDTH, CELL_HEIGHT);
+    ++status.textDrawn.cells;
+  }
+  drawnLook = { cursorOn, blinkOn };
   status.textScreen = true;
 }
 
-function finish() {
-  status.ended = true;
-  status.exitStatus = machine.status;
-  again.hidden = false;
+function present(now) {
+  if (machine.graphicsMode) presentGraphics(now);
+  else presentText(now);
+}
+
+// The tab's icon: the middle of the first frame shown.
+function setIcon() {
+  iconSet = true;
+  const icon = document.createElement('canvas');
+  icon.width = icon.height = 32;
+  icon.getContext('2d').drawImage(canvas, 60, 0, 200, 200, 0, 0, 32, 32);
+  $('icon').href = icon.toDataURL();
+}
+
+// Runs the program frames owed at this animation frame. A frame written while the display is
+// blanked shows nothing and takes no tick; the frame the unblank shows is presented at a tick of
+// its own before the next one is drawn.
+function runFrames(now) {
+  const owed = Math.min(MOST_FRAMES_PER_ANIMATION_FRAME, clock.advance(now) + carried);
+  carried = 0;
+  for (let done = 0; done < owed && !machine.ended && !machine.waitingForKey;) {
+    const reason = machine.step();
+    if (reason === 'frame' && !machine.shown) continue;
+    ++done;
+    if (reason === 'shown') {
+      carried = owed - done;
+      if (phase === 'paused') carried = 0;
+      return reason;
+    }
+  }
+  return null;
 }
 
 function animationFrame(now) {
   try {
-    const frames = clock.advance(now);
-    for (let i = 0; i < frames && !machine.ended && !machine.waitingForKey; ++i) machine.step();
+    const reason = runFrames(now);
     present(now);
+    if (reason === 'shown' && phase === 'paused') return;  // the first frame, held still
   } catch (error) {
-    message.textContent = `The program stopped: ${error.message}`;
+    fail(`The program stopped: ${error.message}`);
     throw error;
   }
   if (machine.ended) {
     finish();
-    // The text screen stays; its cursor keeps blinking.
-    requestAnimationFrame(keepShowing);
+    keepShowing();
     return;
   }
   requestAnimationFrame(animationFrame);
 }
 
-function keepShowing(now) {
-  if (machine.graphicsMode || status.ended === false) return;
+// After the end the text screen stays; it is looked at again only when its cursor is next due to
+// change, so an idle credits screen costs next to nothing.
+function keepShowing() {
+  clearTimeout(idleTimer);
+  if (phase !== 'ended' || machine.graphicsMode) return;
+  const now = performance.now();
   present(now);
-  requestAnimationFrame(keepShowing);
+  const period = (CURSOR_BLINK_FRAMES * 1000) / TICKS_PER_SECOND;
+  const due = period - ((now - textShownAt) % period);
+  idleTimer = setTimeout(keepShowing, due + 1);
+}
+
+function endingText() {
+  const code = machine.status;
+  switch (code) {
+    case 0: return 'The end: the credits (exit status 0).';
+    case 255: return 'Stopped with Ctrl-Break (exit status 255).';
+    case 203: return `Out of memory: ${machine.output.trim()} (exit status 203).`;
+    default: return `Ended with exit status ${code}.`;
+  }
+}
+
+// The text screen's lines in the page as text, for screen readers and for copying; addresses are
+// links.
+function showCreditsText() {
+  const credits = $('credits');
+  credits.replaceChildren();
+  const lines = machine.graphicsMode ? [] : textLines(machine.textCells);
+  for (const line of lines) {
+    const p = document.createElement('div');
+    let rest = line;
+    for (let m; (m = /(?:https?|ftp):\/\/\S+/.exec(rest)) !== null;) {
+      p.append(rest.slice(0, m.index));
+      const a = document.createElement('a');
+      a.href = a.textContent = m[0];
+      p.append(a);
+      rest = rest.slice(m.index + m[0].length);
+    }
+    p.append(rest || '\u00a0');
+    credits.append(p);
+  }
+  $('copy').hidden = lines.length === 0;
+  return lines;
+}
+
+function finish() {
+  phase = 'ended';
+  Object.assign(status, { ended: true, exitStatus: machine.status, framesWritten: machine.framesWritten });
+  $('hint').hidden = true;
+  $('play').hidden = true;
+  $('status').textContent = endingText();
+  status.creditLines = showCreditsText();
+  $('again').hidden = false;
+}
+
+function fail(text) {
+  $('message').textContent = text;
+  $('message').hidden = false;
+  $('hint').hidden = true;
+}
+
+// A key or tap: to the program while it runs, queued until it does.
+function give(meaning) {
+  if (phase === 'paused' || (phase === 'loading' && reducedMotion.matches)) {
+    play();
+    return;
+  }
+  if (phase === 'loading') {
+    queued.push(meaning);
+    return;
+  }
+  if (meaning.ctrlBreak) machine.ctrlBreak();
+  else machine.keystroke(meaning.keystroke);
+  // A program waiting for a key goes on at the next animation frame.
+}
+
+let playRequested = false;
+function play() {
+  if (phase === 'loading') {
+    playRequested = true;
+    return;
+  }
+  if (phase !== 'paused') return;
+  phase = 'running';
+  $('play').hidden = true;
+  $('hint').textContent = 'press any key or tap';
+  clock.reset();
+  requestAnimationFrame(animationFrame);
 }
 
 async function run() {
-  again.hidden = true;
-  Object.assign(status, { framesShown: 0, ended: false, exitStatus: null, textScreen: false });
+  $('again').hidden = true;
+  $('copy').hidden = true;
+  $('status').textContent = '';
+  $('credits').replaceChildren();
+  $('hint').hidden = false;
+  resetStatus();
   machine = await Machine.start(module);
+  // What was typed while the page loaded, in order, before the program's first step: a key
+  // waiting at the start ends the picture after two frames, as on a PC.
+  for (const meaning of queued) {
+    if (meaning.ctrlBreak) machine.ctrlBreak();
+    else machine.keystroke(meaning.keystroke);
+  }
+  queued = [];
   clock.reset();
+  carried = 0;
   textShownAt = null;
-  blinkPhase = null;
+  drawnLook = null;
+  if (reducedMotion.matches && !playRequested) {
+    phase = 'paused';
+    $('hint').textContent = 'press any key, tap or play';
+    $('play').hidden = false;
+  } else {
+    phase = 'running';
+  }
+  playRequested = false;
   canvas.focus();
   requestAnimationFrame(animationFrame);
 }
 
-// Every key belongs to the program while it runs, wherever the focus is on the page.
-window.addEventListener('keydown', (event) => {
-  if (machine === null || machine.ended) return;
+// Every key the program knows belongs to it while it runs or is about to, wherever the focus is
+// on the page; the browser's default for that key is suppressed.
+addEventListener('keydown', (event) => {
+  if (phase === 'ended') return;
   const meaning = translateKey(event);
   if (meaning === null) return;
   event.preventDefault();
-  if (meaning.ctrlBreak) {
-    machine.ctrlBreak();
-  } else {
-    machine.keystroke(meaning.keystroke);
-  }
-  // A program waiting for a key goes on at the next animation frame.
+  give(meaning);
 });
-// A click anywhere gives the page the keyboard (inside a frame, for instance).
-document.addEventListener('pointerdown', () => canvas.focus());
-again.addEventListener('click', () => {
-  status.ended = false;
+canvas.addEventListener('pointerdown', (event) => {
+  if (phase === 'ended' || event.button !== 0) return;
+  event.preventDefault();
+  canvas.focus();
+  give(TAP);
+});
+$('play').addEventListener('click', play);
+$('again').addEventListener('click', () => {
+  clearTimeout(idleTimer);
+  phase = 'loading';
   run();
+});
+$('copy').addEventListener('click', async () => {
+  const text = (status.creditLines ?? []).join('\n');
+  try {
+    await navigator.clipboard.writeText(text);
+    $('status').textContent = 'The credits are copied.';
+  } catch {
+    // No clipboard here: select the text so that the user can copy it.
+    getSelection().selectAllChildren($('credits'));
+    $('status').textContent = 'The credits are selected: copy them with the keyboard.';
+  }
+});
+const fullscreen = $('fullscreen');
+fullscreen.hidden = !document.fullscreenEnabled;
+fullscreen.addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen().catch(() => {});
+});
+document.addEventListener('fullscreenchange', () => {
+  fullscreen.textContent = document.fullscreenElement ? 'leave fullscreen' : 'fullscreen';
+  fitCanvas();
 });
 
 async function load() {
+  resetStatus();
   try {
     // Bytes first and then compile, so that no server needs the right type for .wasm.
     const response = await fetch(new URL('endscreen.wasm', import.meta.url));
     if (!response.ok) throw new Error(`endscreen.wasm: ${response.status} ${response.statusText}`);
     module = await WebAssembly.compile(await response.arrayBuffer());
   } catch (error) {
-    message.textContent = `Cannot load the program: ${error.message}`;
+    fail(`Cannot load the program (${error.message}). Serve this folder from a web server, for `
+      + 'example with  python3 -m http.server 8000  run in it.');
     throw error;
   }
   await run();

@@ -1,9 +1,11 @@
 // The end screen's WebAssembly module as a machine the page drives one frame at a time.
 //
 // The program inside is straight-line and never returns. Its host suspends it (asyncify unwinds
-// the call stack into memory) each time a whole frame has been written, when it waits for a
-// keystroke, and when it ends; step() resumes it (rewinds the stack and carries on) until the next
-// of those. Keystrokes and Ctrl-Break are put in while it is suspended.
+// the call stack into memory) each time a whole frame has been written, when the display is shown
+// again after a blank, when it waits for a keystroke, and when it ends; step() resumes it (rewinds
+// the stack and carries on) until the next of those. Keystrokes and Ctrl-Break are put in while it
+// is suspended; the module's keyboard buffer holds a break that comes before the program has
+// hooked it, and hands it over when the hook is installed.
 
 // asyncify_get_state values.
 const NORMAL = 0;
@@ -17,22 +19,27 @@ export class Machine {
   #reason = null;
   #textChanged = true;
   #output = [];
-  #glyphs = null;
-  #ninth = null;
   #keyGiven = false;
 
-  // A fresh run of the program from a compiled module (WebAssembly.Module) or its bytes.
-  static async start(module) {
+  // A fresh run of the program from a compiled module (WebAssembly.Module) or its bytes;
+  // heapBlocks, when given, is a smaller heap (in 64,000-byte blocks), as a machine with less
+  // memory has.
+  static async start(module, { heapBlocks } = {}) {
     const machine = new Machine();
     const compiled = module instanceof WebAssembly.Module ? module : await WebAssembly.compile(module);
     const instance = await WebAssembly.instantiate(compiled, { env: machine.#imports() });
     machine.#attach(instance);
+    if (heapBlocks !== undefined) machine.#exports.endscreen_limit_heap(heapBlocks);
     return machine;
   }
+
+  // The module's exports, for tests that look inside.
+  get exports() { return this.#exports; }
 
   #imports() {
     return {
       frame_written: () => this.#suspend('frame'),
+      display_shown: () => this.#suspend('shown'),
       wait_keystroke: () => this.#suspend('waiting'),
       end_process: () => this.#suspend('ended'),
       text_written: () => { this.#textChanged = true; },
@@ -60,8 +67,9 @@ export class Machine {
     this.#exports.asyncify_start_unwind(this.#area);
   }
 
-  // Runs the program until it has written its next frame ('frame'), waits for a keystroke
-  // ('waiting') or has ended ('ended'). After 'ended' it never runs again.
+  // Runs the program until it has written its next frame ('frame'), shown the display after a
+  // blank ('shown'), waits for a keystroke ('waiting') or has ended ('ended'). After 'ended' it
+  // never runs again.
   step() {
     if (this.#reason === 'ended') return 'ended';
     if (this.#started) {
@@ -124,20 +132,13 @@ export class Machine {
     return changed;
   }
 
-  // The text screen's font: 16 rows for each of the 256 characters, and which fill the ninth column.
-  get glyphs() {
-    if (this.#glyphs === null) {
-      this.#glyphs = new Uint8Array(256 * 16);
-      this.#ninth = new Uint8Array(256);
-      for (let c = 0; c < 256; ++c) {
-        this.#glyphs.set(this.#bytes(this.#exports.glyph_8x16(c), 16), c * 16);
-        this.#ninth[c] = this.#exports.glyph_ninth_column(c);
-      }
-    }
-    return this.#glyphs;
+  // The text screen as pixels: 720x400 text-colour indices (0..15), drawn by the module from its
+  // cells, cursor and blink phase; the whole screen, or one cell.
+  drawText(cursorOn, blinkOn) { this.#exports.endscreen_draw_text(cursorOn ? 1 : 0, blinkOn ? 1 : 0); }
+  drawCell(row, column, cursorOn, blinkOn) {
+    this.#exports.endscreen_draw_cell(row, column, cursorOn ? 1 : 0, blinkOn ? 1 : 0);
   }
-  get ninthColumn() {
-    this.glyphs;
-    return this.#ninth;
-  }
+  get raster() { return this.#bytes(this.#exports.view_raster(), 720 * 400); }
+  // The 16 text colours, red, green, blue in 6-bit intensities.
+  get textColours() { return this.#bytes(this.#exports.view_text_colours(), 48); }
 }

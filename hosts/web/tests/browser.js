@@ -17,14 +17,16 @@ function playwright() {
   return require('playwright-core');
 }
 
-// A browser context with one page; close() ends the browser and removes its profile.
-export async function openBrowser() {
+// A browser context with one page (options such as viewport, hasTouch, reducedMotion go to the
+// context); close() ends the browser and removes its profile.
+export async function openBrowser(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'endscreen-chromium-'));
   const context = await playwright().chromium.launchPersistentContext(profile, {
     executablePath: required('CHROMIUM'),
     headless: true,
     args: CHROMIUM_FLAGS,
     viewport: { width: 960, height: 720 },
+    ...options,
   });
   const page = context.pages()[0] ?? await context.newPage();
   return {

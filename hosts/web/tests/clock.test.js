@@ -13,8 +13,9 @@ function overOneSecond(hz) {
   return { total: counts.reduce((a, b) => a + b, 0), most: Math.max(...counts), counts };
 }
 
-test('the program runs at 70 frames per second on displays of any common rate', () => {
-  for (const hz of [60, 70, 75, 120, 144, 240]) {
+test('the program runs at 70 frames per second on displays of any common rate, and on a slow machine', () => {
+  // 20 and 30 Hz: the late animation frames of a slow machine.
+  for (const hz of [20, 30, 60, 70, 75, 120, 144, 240]) {
     const { total, most, counts } = overOneSecond(hz);
     // The first animation frame runs one frame at once; the second that follows runs 70.
     assert.ok(Math.abs(total - 71) <= 1, `${hz} Hz ran ${total}`);

@@ -5,10 +5,11 @@ import { test } from 'node:test';
 
 import { pathToFileURL } from 'node:url';
 
-import { siteDir } from './support.js';
+import { required } from './support.js';
 
-// The page as built: its key table is made from the hosts' table at build time.
-const { translateKey } = await import(pathToFileURL(`${siteDir()}/keys.js`).href);
+// The page's modules as built, before bundling: the key table is made from the hosts' table at
+// build time.
+const { translateKey } = await import(pathToFileURL(`${required('ENDSCREEN_WEB_MODULES')}/keys.js`).href);
 
 const press = (code, key, modifiers = {}) => ({ code, key, shiftKey: false, ctrlKey: false, altKey: false, ...modifiers });
 

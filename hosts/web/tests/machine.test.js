@@ -6,11 +6,14 @@ import { test } from 'node:test';
 
 import { Machine } from '../page/machine.js';
 import { headlessRun, wasmBytes } from './support.js';
+import { reportCells, reportCursor } from './text-reference.js';
 
 // Runs the module; events maps a frame count to what happens once that many frames are written.
-async function webRun(events) {
-  const machine = await Machine.start(wasmBytes());
+// heapBlocks gives the module a smaller heap, as a machine with less memory has.
+async function webRun(events, heapBlocks = null) {
+  const machine = await Machine.start(wasmBytes(), heapBlocks === null ? undefined : { heapBlocks });
   const frames = [];
+  const reasons = [];
   const happen = (count) => {
     for (const event of events.filter((e) => e.after === count)) {
       if (event.key !== undefined) machine.keystroke(event.key);
@@ -20,25 +23,15 @@ async function webRun(events) {
   happen(0);
   for (;;) {
     const reason = machine.step();
+    reasons.push(reason);
     if (reason === 'ended') break;
+    if (reason === 'shown') continue;
     assert.equal(reason, 'frame', 'the program waits only for frames here');
     frames.push(Buffer.from(machine.frame));
     assert.equal(machine.framesWritten, frames.length);
     happen(frames.length);
   }
-  return { machine, frames };
-}
-
-// The characters and attributes of the text screen as the headless report writes them: 25 lines
-// of characters, then after "attributes" 25 lines of hex pairs.
-function reportAttributes(report) {
-  const lines = report.split('\n');
-  const at = lines.indexOf('attributes');
-  return lines.slice(at + 1, at + 26).join('');
-}
-function reportCursor(report) {
-  const [, row, column] = /^cursor (\d+) (\d+)$/m.exec(report);
-  return { row: Number(row) - 1, column: Number(column) - 1 };
+  return { machine, frames, reasons };
 }
 
 const cases = [
@@ -47,12 +40,17 @@ const cases = [
   { name: 'two keys typed at once', options: ['--key', '7:1E61', '--key', '7:3920'],
     events: [{ after: 7, key: 0x1e61 }, { after: 7, key: 0x3920 }] },
   { name: 'Ctrl-Break after 12 frames', options: ['--break', '12'], events: [{ after: 12 }] },
+  { name: 'Ctrl-Break before the program hooks it', options: ['--break', '0'], events: [{ after: 0 }] },
+  { name: 'Ctrl-Break in the closing run', options: ['--key', '5:1C0D', '--break', '10'],
+    events: [{ after: 5, key: 0x1c0d }, { after: 10 }] },
+  { name: 'a heap with room for the picture only', options: ['--heap', '64000'], events: [], heapBlocks: 1 },
+  { name: 'a heap with no room at all', options: ['--heap', '100'], events: [], heapBlocks: 0 },
 ];
 
-for (const { name, options, events } of cases) {
+for (const { name, options, events, heapBlocks = null } of cases) {
   test(`the module's frames and ending equal the headless host's: ${name}`, async () => {
     const expected = headlessRun(options);
-    const { machine, frames } = await webRun(events);
+    const { machine, frames } = await webRun(events, heapBlocks);
 
     assert.equal(frames.length, expected.frames.length, 'frames written');
     frames.forEach((frame, k) => assert.ok(frame.equals(expected.frames[k]), `frame ${k} differs`));
@@ -60,26 +58,29 @@ for (const { name, options, events } of cases) {
     // A run that ends normally leaves the credits on the text screen.
     if (expected.status === 0) assert.equal(machine.graphicsMode, false);
 
+    // Every cell, the box lines of the banner included, and the cursor.
     const cells = machine.textCells;
-    const attributes = Array.from({ length: 2000 }, (_, i) => cells[i * 2 + 1].toString(16).toUpperCase().padStart(2, '0'));
-    assert.equal(attributes.join(''), reportAttributes(expected.report), 'attributes');
-    assert.deepEqual(machine.cursor, reportCursor(expected.report), 'cursor');
-    // The report's characters are Unicode; compare the printable ASCII ones, which the credits are
-    // made of apart from their box lines.
-    const reportLines = expected.report.split('\n').slice(0, 25);
-    for (let row = 0; row < 25; ++row) {
-      const chars = [...reportLines[row]];
-      for (let column = 0; column < 80; ++column) {
-        const c = cells[(row * 80 + column) * 2];
-        if (c >= 0x20 && c < 0x7f) assert.equal(String.fromCharCode(c), chars[column], `text at ${row},${column}`);
-      }
+    const wanted = reportCells(expected.report);
+    for (let i = 0; i < 2000; ++i) {
+      const [row, column] = [Math.floor(i / 80), i % 80];
+      assert.deepEqual([cells[i * 2], cells[i * 2 + 1]], [wanted[i * 2], wanted[i * 2 + 1]], `cell ${row},${column}`);
     }
+    assert.deepEqual(machine.cursor, reportCursor(expected.report), 'cursor');
+    assert.equal(machine.output, expected.output, 'standard output');
   });
 }
 
+test('the unblank hands control back before the next frame, so the first complete frame is presented', async () => {
+  const { reasons, frames } = await webRun([{ after: 4, key: 0x1c0d }]);
+  assert.deepEqual(reasons.slice(0, 3), ['frame', 'shown', 'frame']);
+  assert.equal(reasons.filter((r) => r === 'shown').length, 1, 'the display is shown once');
+  assert.equal(frames.length, 4 + 20);
+});
+
 test('without keys the display loop runs on; a key given later ends it', async () => {
   const machine = await Machine.start(wasmBytes());
-  for (let i = 0; i < 200; ++i) assert.equal(machine.step(), 'frame');
+  assert.deepEqual([machine.step(), machine.step()], ['frame', 'shown']);
+  for (let i = 1; i < 200; ++i) assert.equal(machine.step(), 'frame');
   assert.equal(machine.framesWritten, 200);
   assert.equal(machine.waitingForKey, false);
   machine.keystroke(0x1c0d);

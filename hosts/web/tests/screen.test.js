@@ -1,13 +1,15 @@
-// The canvas pixels: colour registers through the 6-bit to 8-bit table, blanking as black, and the
-// text screen in 9x16 cells with the module's own glyphs.
+// The canvas pixels: colour registers through the 6-bit to 8-bit table, blanking as black; the
+// module's text raster against a drawing of its own, and the raster's colours.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { Machine } from '../page/machine.js';
 import {
-  BLACK, CELL_HEIGHT, CELL_WIDTH, DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH, drawGraphics, drawText, rgbaWord,
+  BLACK, CELL_HEIGHT, CELL_WIDTH, DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH, copyText, drawGraphics, paletteWords, rgbaWord,
+  textLines,
 } from '../page/screen.js';
 import { wasmBytes } from './support.js';
+import { moduleGlyphs, referenceText } from './text-reference.js';
 
 const rgba = (word) => [...new Uint8Array(new Uint32Array([word]).buffer)];
 
@@ -32,34 +34,57 @@ test('the graphics screen shows the frame in its colours, and black while blanke
   assert.ok(out.every((word) => word === BLACK));
 });
 
-test('text cells draw their glyphs in 9x16 cells with the attribute colours and the cursor', async () => {
+test('the module draws the text screen as an independent drawing of the VGA does, whole and cell by cell', async () => {
   const machine = await Machine.start(wasmBytes());
-  const glyphs = machine.glyphs;
+  const glyphs = moduleGlyphs(machine.exports);
+  assert.ok(glyphs.slice(0x41 * 16, 0x42 * 16).some((row) => row !== 0), 'A has a glyph');
+  assert.ok(glyphs.slice(0xc4 * 16, 0xc5 * 16).some((row) => (row & 1) !== 0), 'the box line reaches the eighth column');
+  // The cells go into the module's text screen before its program runs.
+  const cells = machine.textCells;
+  for (let i = 0; i < 2000; ++i) cells.set([0x20 + (i % 95), (i * 7) & 0x7f], i * 2);
+  cells.set([0x5f, 0x07], 0);   // under the cursor, light grey on black
+  cells.set([0xc4, 0x0f], 2);   // the box lines, which fill the ninth column
+  cells.set([0xcd, 0x1e], 4);
+  cells.set([0x41, 0x8c], 6);   // blinking light red
+  const cursor = machine.cursor;
+  for (const [cursorOn, blinkOn] of [[true, true], [false, false], [true, false]]) {
+    machine.drawText(cursorOn, blinkOn);
+    const wanted = referenceText(cells, glyphs, { ...cursor, on: cursorOn }, blinkOn);
+    assert.ok(Buffer.from(machine.raster).equals(Buffer.from(wanted)), `whole screen, cursor ${cursorOn}, blink ${blinkOn}`);
+  }
+  // One cell redrawn changes that cell alone.
+  machine.drawText(true, true);
+  const before = Buffer.from(machine.raster);
+  machine.drawCell(cursor.row, cursor.column, false, true);
+  const after = Buffer.from(machine.raster);
+  const wanted = referenceText(cells, glyphs, { ...cursor, on: false }, true);
+  assert.ok(after.equals(Buffer.from(wanted)), 'the cursor cell redrawn off');
+  const changed = [...after.keys()].filter((i) => after[i] !== before[i]);
+  assert.ok(changed.length > 0);
+  assert.ok(changed.every((i) => Math.floor(i / 720 / CELL_HEIGHT) === cursor.row
+    && Math.floor((i % 720) / CELL_WIDTH) === cursor.column), 'nothing outside the cell changed');
+});
+
+test('the raster becomes canvas pixels through the 16 text colours, for the screen or a rectangle', async () => {
+  const machine = await Machine.start(wasmBytes());
+  const words = paletteWords(machine.textColours, 16);
+  assert.deepEqual(rgba(words[1]), [0, 0, 170, 255]);
+  assert.deepEqual(rgba(words[6]), [170, 85, 0, 255], 'brown, not dark yellow');
+  assert.deepEqual(rgba(words[14]), [255, 255, 85, 255]);
+  const raster = Uint8Array.from({ length: TEXT_WIDTH * TEXT_HEIGHT }, (_, i) => i % 16);
+  const out = new Uint32Array(TEXT_WIDTH * TEXT_HEIGHT);
+  copyText(raster, words, out, 9, 16, 9, 16);
+  for (let i = 0; i < out.length; ++i) {
+    const [x, y] = [i % TEXT_WIDTH, Math.floor(i / TEXT_WIDTH)];
+    const inside = x >= 9 && x < 18 && y >= 16 && y < 32;
+    if (out[i] !== (inside ? words[i % 16] : 0)) assert.fail(`pixel ${x},${y}`);
+  }
+});
+
+test('the text screen reads as lines of text, box lines included, trailing blanks dropped', () => {
   const cells = new Uint8Array(4000);
   for (let i = 0; i < 2000; ++i) cells.set([0x20, 0x07], i * 2);
-  cells.set([0x41, 0x1e], 0);        // 'A', yellow on blue
-  cells.set([0xc4, 0x0f], 2);        // a box line, which fills the ninth column
-  cells.set([0x41, 0x8c], 4);        // blinking light red
-  const out = new Uint32Array(TEXT_WIDTH * TEXT_HEIGHT);
-  const pixel = (cellColumn, x, y) => rgba(out[y * TEXT_WIDTH + cellColumn * CELL_WIDTH + x]);
-  const lit = (character, x, y) => ((glyphs[character * 16 + y] << 1) & (0x100 >> x)) !== 0;
-
-  drawText(cells, glyphs, machine.ninthColumn, { row: 0, column: 3, on: true }, true, out);
-  const yellow = [255, 255, 85, 255], blue = [0, 0, 170, 255];
-  for (let y = 0; y < CELL_HEIGHT; ++y) {
-    for (let x = 0; x < CELL_WIDTH; ++x) {
-      assert.deepEqual(pixel(0, x, y), lit(0x41, x, y) ? yellow : blue, `A at ${x},${y}`);
-    }
-  }
-  assert.ok(glyphs.slice(0x41 * 16, 0x42 * 16).some((row) => row !== 0), 'A has a glyph');
-  const boxRow = [...Array(16).keys()].find((y) => (glyphs[0xc4 * 16 + y] & 1) !== 0);
-  assert.notEqual(boxRow, undefined);
-  assert.deepEqual(pixel(1, 8, boxRow), [255, 255, 255, 255], 'the box line reaches the ninth column');
-  assert.deepEqual(pixel(3, 0, 13), [170, 170, 170, 255], 'the cursor underlines its cell');
-  assert.deepEqual(pixel(3, 0, 12), [0, 0, 0, 255]);
-
-  drawText(cells, glyphs, machine.ninthColumn, { row: 0, column: 3, on: false }, false, out);
-  const blinkingCell = [...Array(16).keys()].flatMap((y) => [...Array(9).keys()].map((x) => pixel(2, x, y)));
-  assert.ok(blinkingCell.every((p) => p.join() === '0,0,0,255'), 'a blinking character hides its foreground');
-  assert.deepEqual(pixel(3, 0, 13), [0, 0, 0, 255], 'the cursor blinks');
+  [0xc4, 0xcd, 0x41, 0x00, 0x42].forEach((c, i) => cells.set([c, 0x07], i * 2));
+  [...'ftp://x/'].forEach((c, i) => cells.set([c.charCodeAt(0), 0x07], (160 + i) * 2));
+  assert.deepEqual(textLines(cells), ['\u2500\u2550A B', '', 'ftp://x/']);
 });

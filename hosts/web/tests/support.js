@@ -14,24 +14,27 @@ export function required(name) {
 export const siteDir = () => required('ENDSCREEN_WEB_SITE');
 export const wasmBytes = () => readFileSync(join(siteDir(), 'endscreen.wasm'));
 
-// Runs the headless host with these options (such as --key 30:1C0D) and returns its status, every
-// frame it wrote, in order, and its text report.
+// Runs the headless host with these options (such as --key 30:1C0D) and returns its status, its
+// standard output, every frame it wrote, in order, and its text report.
 export function headlessRun(options) {
   const dir = mkdtempSync(join(tmpdir(), 'endscreen-web-'));
   try {
     const frames = join(dir, 'frames');
     const report = join(dir, 'text.txt');
     let status = 0;
+    let output;
     try {
-      execFileSync(required('ENDSCREEN_HEADLESS'), [...options, '--frames-out', frames, '--text-out', report],
+      output = execFileSync(required('ENDSCREEN_HEADLESS'), [...options, '--frames-out', frames, '--text-out', report],
         { stdio: ['ignore', 'pipe', 'pipe'] });
     } catch (error) {
       if (typeof error.status !== 'number') throw error;
       status = error.status;
+      output = error.stdout;
     }
     const names = readdirSync(frames).filter((name) => /^\d{5}\.bin$/.test(name)).sort();
     return {
       status,
+      output: output.toString('latin1'),
       frames: names.map((name) => readFileSync(join(frames, name))),
       report: readFileSync(report, 'utf8'),
     };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/common/KeyDecoder.h"
 
 namespace endscreen {
 namespace {

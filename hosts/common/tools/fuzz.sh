@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs the key decoder under libFuzzer for a given time (not part of the tests).
 #
-#   hosts/terminal/tools/fuzz.sh [SECONDS] [CORPUS_DIR]      (default 60 seconds, a temporary corpus)
+#   hosts/common/tools/fuzz.sh [SECONDS] [CORPUS_DIR]      (default 60 seconds, a temporary corpus)
 #
 # Builds the target with clang (Debian: clang) straight from the sources, so that any build
 # directory, gcc or clang, can be used for the rest.
@@ -20,6 +20,6 @@ printf '\033[97;5u' > "$corpus/seed-kitty"
 printf '\033[27;5;13~' > "$corpus/seed-modify"
 printf '\033\377a\303\251\034' > "$corpus/seed-mixed"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root/hosts/terminal/fuzz/KeyDecoderFuzzer.cpp" "$root/hosts/terminal/KeyDecoder.cpp" \
+  -I"$root" "$root/hosts/common/fuzz/KeyDecoderFuzzer.cpp" "$root/hosts/common/KeyDecoder.cpp" \
   "$root/hosts/common/Cp437.cpp" -o "$out/key-fuzzer"
 "$out/key-fuzzer" -max_total_time="$seconds" -max_len=64 "$corpus"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/common/KeyDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   endscreen::KeyDecoder decoder;

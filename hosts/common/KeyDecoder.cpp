@@ -1,4 +1,4 @@
-#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/common/KeyDecoder.h"
 
 #include "hosts/common/Cp437.h"
 #include "hosts/common/PcKeyboard.h"
