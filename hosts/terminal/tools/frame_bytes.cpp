@@ -163,9 +163,10 @@ int main(int argc, char** argv) {
       weighted += error * static_cast<double>(uses[i]);
       if (error > worst) worst = error;
     }
-    std::printf("colour error, %s (CIELAB):  mean %.1f over the palette, %.1f over the picture, "
-                "worst %.1f\n",
-                name, sum / kPaletteEntries, weighted / kFrameBytes, worst);
+    std::printf(
+        "colour error, %s (CIELAB):  mean %.1f over the palette, %.1f over the picture, "
+        "worst %.1f\n",
+        name, sum / kPaletteEntries, weighted / kFrameBytes, worst);
   }
   return 0;
 }
