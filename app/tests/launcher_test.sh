@@ -7,7 +7,7 @@
 set -uo pipefail
 
 endscreen=$1
-for tool in setsid python3; do
+for tool in setsid python3 readelf; do
   command -v "$tool" >/dev/null && continue
   # On CI every tool is installed (tools/packages.txt): a missing one is a failure there.
   [[ ${CI:-} == true ]] && { echo "FAIL: $tool is not installed"; exit 1; }
@@ -100,7 +100,11 @@ done
 
 # A signal in the first milliseconds, while the libraries load: the same status. posix_spawn
 # returns once the program is exec'd; the signals take their default actions there, as from a
-# shell (Python ignores SIGPIPE, and an ignored signal stays ignored across exec).
+# shell (Python ignores SIGPIPE, and an ignored signal stays ignored across exec). Only the
+# statically linked launcher blocks them that early: a sanitizer build links it dynamically.
+if readelf -l "$endscreen" | grep -q INTERP; then
+  echo "a dynamically linked launcher (a sanitizer build): its first milliseconds go unchecked"
+else
 python3 - "$endscreen" "unix:$n" << 'PY' || failures=$((failures + 1))
 import os, signal, sys, time
 program, display = sys.argv[1], sys.argv[2]
@@ -129,6 +133,7 @@ for name in names:
             break
 sys.exit(1 if faults else 0)
 PY
+fi
 
 ((failures == 0)) && echo "ok: launcher"
 exit $((failures > 0))
