@@ -4,32 +4,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+
+#include "hosts/common/Terminfo.h"
 
 namespace endscreen::sdl {
 
-namespace {
-
-ColourDepth DepthOfTerminal() {
-  const char* colour_term = std::getenv("COLORTERM");
-  if (colour_term != nullptr &&
-      (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0)) {
-    return ColourDepth::TrueColour;
-  }
-  return ColourDepth::Palette256;
-}
-
-}  // namespace
-
-TerminalCredits::TerminalCredits() : painter_(DepthOfTerminal()) {}
+TerminalCredits::TerminalCredits() = default;
 
 TerminalCredits::~TerminalCredits() { Close(); }
 
 bool TerminalCredits::Open() {
   if (terminal_ >= 0) return true;
   terminal_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  return terminal_ >= 0;
+  if (terminal_ < 0) return false;
+  // The colour codes the terminal host would send this terminal; a terminal that cannot draw the
+  // picture still shows the credits' text, in the eight colours every terminal has.
+  ColourDepth depth = ColourDepth::Palette8;
+  ColourDepthOfTerminal(terminal_, depth);
+  painter_ = TextPainter(depth);
+  return true;
 }
 
 void TerminalCredits::Clear() {

@@ -5,40 +5,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "driver/Program.h"
+#include "hosts/common/Terminfo.h"
 #include "hosts/terminal/TerminalHost.h"
-#include "hosts/terminal/Terminfo.h"
 
 namespace endscreen {
 
 namespace {
 
 int OpenTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
-
-// What the terminal says of itself: COLORTERM for 24-bit colour (terminfo has no word for it),
-// else terminfo's number of colours for TERM. False when it cannot draw the picture at all: no
-// TERM, a dumb one, or one with fewer than eight colours.
-bool DepthOfTerminal(int tty, ColourDepth& depth) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
-  const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm != nullptr &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    depth = ColourDepth::TrueColour;
-    return true;
-  }
-  int colours = TerminfoColours(term, tty);
-  // A terminal terminfo does not know: the eight colours every one has.
-  if (colours == kTerminalUnknown) colours = 8;
-  if (colours < 8) return false;  // monochrome, or no colours given
-  depth = colours >= 256  ? ColourDepth::Palette256
-          : colours >= 16 ? ColourDepth::Palette16
-                          : ColourDepth::Palette8;
-  return true;
-}
 
 }  // namespace
 
@@ -51,7 +28,7 @@ const char* TerminalUnavailable() {
     return "there is no terminal (/dev/tty does not open)";
   }
   ColourDepth depth;
-  const bool draws = DepthOfTerminal(tty, depth);
+  const bool draws = ColourDepthOfTerminal(tty, depth);
   close(tty);
   if (!draws) {
     return "this terminal cannot draw the end screen (TERM is unset, dumb, or has no colours)";
@@ -69,7 +46,7 @@ void RunInTerminal() {
   static std::unique_ptr<TerminalHost> host;
   static std::unique_ptr<ProgramOnStandInBios> program;
   ColourDepth depth = ColourDepth::Palette8;
-  DepthOfTerminal(tty, depth);
+  ColourDepthOfTerminal(tty, depth);
   host = std::make_unique<TerminalHost>(tty, depth);
   program = std::make_unique<ProgramOnStandInBios>(*host);
   program->Run();

@@ -52,9 +52,9 @@ for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
 unset WAYLAND_DISPLAY
 
 # The window of the end screen, once it is open (up to 10 s).
-find_window() {
+find_window() {  # up to 30 s: a sanitizer build on a loaded machine opens its window slowly
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --name '^endscreen$' 2>/dev/null | head -1)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.1
