@@ -3,23 +3,10 @@
 # fails, and what it passes through.
 set -u
 runner=$1
-work=$(mktemp -d)
-small=""
-cleanup() {
-  [[ -n $small ]] && umount "$small" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-expect_status() {  # expected, then the command
-  local expected=$1
-  shift
-  timeout 10 "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [[ $got == "$expected" ]] || fail "$* gave status $got, not $expected: $(cat "$work/err")"
-}
+# shellcheck source-path=SCRIPTDIR source=../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/testlib.sh"
+make_work
+expect_timeout=10
 
 # Bad inputs are refused with one line and status 2, before anything runs. Each case is a line
 # of arguments, split as the shell splits them ('' is an empty argument).
@@ -123,9 +110,7 @@ grep -qx "$expected" "$work/full.txt" || fail "a full buffer: $(grep queued "$wo
 expect_status 2 "$runner" --text-out /dev/full
 grep -q '/dev/full: No space left on device' "$work/err" || fail "/dev/full: $(cat "$work/err")"
 [[ -c /dev/full ]] || fail "/dev/full is no longer a device"
-small="$work/small"
-mkdir "$small"
-if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
+if mount_small_disk 300k; then
   expect_status 2 "$runner" --frames-out "$small/frames"
   [[ $(wc -l <"$work/err") == 1 ]] || fail "full disk: not one line: $(cat "$work/err")"
   grep -q "$small/frames/.*No space left on device" "$work/err" || fail "full disk: $(cat "$work/err")"
@@ -139,12 +124,8 @@ if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
   head -c 400000 /dev/zero >"$small/filler" 2>/dev/null
   expect_status 2 "$runner" --text-out "$small/text.txt"
   [[ ! -e "$small/text.txt" && ! -e "$small/text.txt.tmp" ]] || fail "full disk: text file left"
-elif [[ ${CI:-} == true ]]; then
-  fail "cannot mount a small tmpfs for the full-disk checks"
 else
-  echo "cannot mount a small tmpfs: the full-disk checks are left out"
-  [[ $failures == 0 ]] && exit 77
+  skip_part "cannot mount a small tmpfs: the full-disk checks are left out"
 fi
 
-[[ $failures == 0 ]] && echo "all runner checks passed"
-exit $((failures > 0))
+finish "all runner checks passed"

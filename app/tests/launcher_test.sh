@@ -7,27 +7,13 @@
 set -uo pipefail
 
 endscreen=$1
-for tool in setsid python3 readelf; do
-  command -v "$tool" >/dev/null && continue
-  # On CI every tool is installed (tools/packages.txt): a missing one is a failure there.
-  [[ ${CI:-} == true ]] && { echo "FAIL: $tool is not installed"; exit 1; }
-  echo "SKIP: $tool is not installed"
-  exit 77
-done
+# shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
+require_tools setsid python3 readelf
 
-work=$(mktemp -d)
+make_work
 server_pid=
-cleanup() {
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+on_exit '[[ -n $server_pid ]] && kill "$server_pid"'
 
 # Neither a display nor a terminal: one line on standard error, status 1.
 setsid -w env -i PATH="$PATH" "$endscreen" </dev/null >"$work/out" 2>"$work/err"
@@ -135,5 +121,4 @@ sys.exit(1 if faults else 0)
 PY
 fi
 
-((failures == 0)) && echo "ok: launcher"
-exit $((failures > 0))
+finish "ok: launcher"

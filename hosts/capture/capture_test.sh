@@ -5,24 +5,10 @@
 # capture_test.sh <endscreen-capture>
 set -u
 capture=$1
-work=$(mktemp -d)
-small=""
-cleanup() {
-  [[ -n $small ]] && umount "$small" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-skipped=""
-
-expect_status() {  # expected, then the command
-  local expected=$1
-  shift
-  timeout 60 "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [[ $got == "$expected" ]] || fail "$* gave status $got, not $expected: $(cat "$work/err")"
-}
+# shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
+make_work
+expect_timeout=60
 
 # Bad options: one line, status 2, nothing written.
 while IFS= read -r line; do
@@ -58,8 +44,8 @@ CASES
 # The videos, decoded back: every shown frame and the text screen's 70 frames a second, at
 # exactly 70/1, at the chosen size, and each frame within a small error of the frame it came
 # from (the PNG of the same frame). A key at frame 30: 30 + 20 closing frames, then 1 s of text.
-if ! command -v ffprobe >/dev/null || ! command -v ffmpeg >/dev/null; then
-  skipped="ffprobe and ffmpeg (Debian: ffmpeg) are missing: the videos are not checked"
+if first_missing ffprobe ffmpeg >/dev/null; then
+  skip_part "ffprobe and ffmpeg (Debian: ffmpeg) are missing: the videos are not checked"
 else
   expect_status 0 "$capture" --quiet --key 30:1C0D --scale 2 --aspect --text-seconds 1 \
     --png-frames "$work/png" --frames 1,25,50 --video "$work/run.webm"
@@ -98,9 +84,7 @@ PY
 fi
 
 # A full disk: status 2, one line naming the file and the reason, and no file left behind.
-small="$work/small"
-mkdir "$small"
-if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
+if mount_small_disk 300k; then
   for output in "--gif $small/run.gif" "--video $small/run.webm" "--video $small/run.mp4" \
     "--png-frames $small/png" "--text-png $small/text.png"; do
     [[ $output == *text.png* ]] && head -c 1000000 /dev/zero >"$small/filler" 2>/dev/null
@@ -113,16 +97,7 @@ if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
     rm -rf "${small:?}"/*
   done
 else
-  skipped="cannot mount a small tmpfs: the full-disk checks are left out"
+  skip_part "cannot mount a small tmpfs: the full-disk checks are left out"
 fi
 
-if [[ -n $skipped ]]; then
-  if [[ ${CI:-} == true ]]; then
-    fail "$skipped"
-  else
-    echo "$skipped"
-    [[ $failures == 0 ]] && exit 77
-  fi
-fi
-[[ $failures == 0 ]] && echo "all capture checks passed"
-exit $((failures > 0))
+finish "all capture checks passed"

@@ -15,26 +15,18 @@ build=${1:-build}
 seconds=${2:-6}
 probe=$build/hosts/sdl/endscreen-window-probe
 [[ -x $probe ]] || { echo "measure_window: $probe not built" >&2; exit 1; }
-for tool in Xvfb openbox xdotool setsid; do
-  command -v "$tool" >/dev/null || { echo "measure_window: $tool is not installed" >&2; exit 1; }
-done
+# shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
+if tool=$(first_missing Xvfb openbox xdotool setsid); then
+  echo "measure_window: $tool is not installed" >&2
+  exit 1
+fi
 
-work=$(mktemp -d)
-xvfb_pid= wm_pid= probe_pid=
-cleanup() {
-  [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null || true
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-for n in $(seq 90 130); do [[ -e /tmp/.X$n-lock ]] || break; done
-Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:$n
-unset WAYLAND_DISPLAY
-for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+make_work
+start_xvfb 1920x1080x24 || exit 1
+wm_pid= probe_pid=
+on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
+on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1
@@ -43,22 +35,12 @@ hz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 now_ns() { date +%s%N; }
 
-find_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --name '^endscreen$' 2>/dev/null | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 start_probe() {  # PATH
   rm -f "$work/presents"
   ENDSCREEN_PRESENTATION=$1 setsid "$probe" --presents "$work/presents" >/dev/null \
     2>"$work/stderr" </dev/null &
   probe_pid=$!
-  id=$(find_window) || { echo "measure_window: no window" >&2; cat "$work/stderr" >&2; exit 1; }
+  id=$(find_window endscreen) || { echo "measure_window: no window" >&2; cat "$work/stderr" >&2; exit 1; }
 }
 
 stop_probe() {

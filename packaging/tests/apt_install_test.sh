@@ -12,28 +12,17 @@ if [[ ${CI:-} != true && ${ENDSCREEN_APT_TEST:-} != 1 ]]; then
   echo "SKIP: installs a package system-wide; set ENDSCREEN_APT_TEST=1 to run it here"
   exit 77
 fi
-for tool in apt-get dpkg-query Xvfb xdotool setsid; do
-  command -v "$tool" >/dev/null && continue
+# shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
+# Wanted here, so nothing is skipped: a missing tool is a failure.
+if tool=$(first_missing apt-get dpkg-query Xvfb xdotool setsid); then
   echo "FAIL: $tool is not installed"
   exit 1
-done
+fi
 sudo=()
 [[ $(id -u) == 0 ]] || sudo=(sudo)
 
-work=$(mktemp -d)
-xvfb_pid=
-endscreen_pid=
-cleanup() {
-  [[ -n $endscreen_pid ]] && kill "$endscreen_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+make_work
 
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; echo "FAIL: apt-get install $deb"; exit 1; }
@@ -55,21 +44,12 @@ man -w endscreen >/dev/null 2>&1 || fail "man endscreen finds no page"
 desktop=$(ls /usr/share/applications/*.desktop | xargs grep -l '^Exec=endscreen$' | head -1)
 [[ -n $desktop ]] || fail "no menu entry runs endscreen"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-for n in $(seq 140 199); do [[ -e /tmp/.X$n-lock ]] || break; done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-export DISPLAY=:$n
-unset WAYLAND_DISPLAY
+# A server that does not start is counted; the run goes on, so the package is removed again.
+start_xvfb 1280x1024x24
 setsid $exec_line </dev/null >"$work/out" 2>"$work/err" &
 endscreen_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^endscreen$' 2>/dev/null | head -1)
-  [[ -n $window ]] && break
-  sleep 0.1
-done
-if [[ -z $window ]]; then
+on_exit '[[ -n $endscreen_pid ]] && kill "$endscreen_pid"'
+if ! window=$(find_window endscreen); then
   fail "endscreen opened no window: $(cat "$work/err")"
 else
   sleep 0.5
@@ -95,5 +75,4 @@ DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y -qq endscreen >"$w
 [[ ! -e /usr/bin/endscreen && ! -e /usr/share/man/man6/endscreen.6.gz ]] ||
   fail "files are left after apt-get remove"
 
-((failures == 0)) && echo "ok: the package installs, runs and goes"
-exit $((failures > 0))
+finish "ok: the package installs, runs and goes"

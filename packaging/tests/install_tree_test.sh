@@ -9,21 +9,11 @@ set -uo pipefail
 build=$(cd "$1" && pwd) version=$2 app_id=$3
 tools=(mandoc man desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps fakeroot lintian file
        cpack gzip)
-for tool in "${tools[@]}"; do
-  command -v "$tool" >/dev/null && continue
-  # On CI every tool is installed (tools/packages.txt): a missing one is a failure there.
-  [[ ${CI:-} == true ]] && { echo "FAIL: $tool is not installed"; exit 1; }
-  echo "SKIP: $tool is not installed"
-  exit 77
-done
+# shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
+require_tools "${tools[@]}"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+make_work
 
 # ---- The installed tree ----
 root=$work/root/usr
@@ -116,5 +106,4 @@ else
   grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian has errors or warnings"
 fi
 
-((failures == 0)) && echo "ok: install tree and package"
-exit $((failures > 0))
+finish "ok: install tree and package"

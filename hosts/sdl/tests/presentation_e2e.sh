@@ -12,59 +12,24 @@
 set -uo pipefail
 
 probe=$1 capture=$2
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 
-skip() {
-  if [[ ${CI:-} == true ]]; then
-    echo "FAIL: $1 (a skip is a failure on CI)"
-    exit 1
-  fi
-  echo "SKIP: $1"
-  exit 77
-}
-for tool in Xvfb openbox xdotool xprop setsid convert compare import; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-[[ -x $capture ]] || skip "$capture is not built"
+require_tools Xvfb openbox xdotool xprop setsid convert compare import
+[[ -x $capture ]] || skip_or_fail "$capture is not built"
 
-work=$(mktemp -d)
-xvfb_pid= wm_pid= probe_pid=
-cleanup() {
-  [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
+start_xvfb 1600x1200x24 || finish
+wm_pid= probe_pid=
+on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
+on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-for n in $(seq 200 259); do [[ -e /tmp/.X$n-lock ]] || break; done
-Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:$n
-unset WAYLAND_DISPLAY
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-
-find_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --name '^endscreen$' 2>/dev/null | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 start_probe() {  # PATH
   rm -f "$work/presents"
   ENDSCREEN_PRESENTATION=$1 setsid "$probe" --presents "$work/presents" >/dev/null \
     2>"$work/stderr" </dev/null &
   probe_pid=$!
-  id=$(find_window)
+  id=$(find_window endscreen)
 }
 stop_probe() {
   kill -TERM "$probe_pid" 2>/dev/null
@@ -181,8 +146,4 @@ for path in software accelerated; do
   stop_probe
 done
 
-if (( failures > 0 )); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish "all passed"

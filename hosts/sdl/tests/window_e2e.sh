@@ -9,58 +9,25 @@
 set -uo pipefail
 
 endscreen=$1 probe=$2 headless=$3 close_window=${4:-}
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
+. "$here/../../../tools/testlib.sh"
 
-skip() {
-  if [[ ${CI:-} == true ]]; then
-    echo "FAIL: $1 (a skip is a failure on CI)"
-    exit 1
-  fi
-  echo "SKIP: $1"
-  exit 77
-}
-for tool in Xvfb xdotool script setsid convert compare python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-[[ -n $close_window ]] || skip "x11-close-window is not built (libx11-dev)"
+require_tools Xvfb xdotool script setsid convert compare python3
+[[ -n $close_window ]] || skip_or_fail "x11-close-window is not built (libx11-dev)"
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
 
 # When its own input ends, script sends an end of file into the terminal, and the end screen takes
 # what waits there as keys typed ahead: script's input here never ends.
 mkfifo "$work/no-keys"
 exec {no_keys}<>"$work/no-keys"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+start_xvfb 1280x1024x24 || finish
 
-for n in $(seq 140 199); do [[ -e /tmp/.X$n-lock ]] || break; done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:$n
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-unset WAYLAND_DISPLAY
-
-# The window of the end screen, once it is open (up to 10 s).
-find_window() {  # up to 30 s: a sanitizer build on a loaded machine opens its window slowly
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --name '^endscreen$' 2>/dev/null | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+# The window of the end screen, once it is open: up to 30 s, as a sanitizer build on a loaded
+# machine opens its window slowly.
+endscreen_window() { find_window endscreen 30; }
 no_window_left() {
   for _ in $(seq 30); do
     [[ -z $(xdotool search --name '^endscreen$' 2>/dev/null) ]] && return 0
@@ -117,7 +84,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     <&"$no_keys" >/dev/null 2>&1 &
   script_pid=$!
   failures_before=$failures
-  if id=$(find_window); then
+  if id=$(endscreen_window); then
     sleep 0.5
     press "$id" Return
     wait_for_file "$work/status" 100
@@ -160,7 +127,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
                   wait \$!; echo \$? >'$work/status'; stty -g >'$work/after'" /dev/null \
       <&"$no_keys" >/dev/null 2>&1 &
     local script_pid=$! id
-    if ! id=$(find_window); then
+    if ! id=$(endscreen_window); then
       fail "$ENDSCREEN_PRESENTATION: $1: no window opened"
       return
     fi
@@ -189,7 +156,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   rm -f "$work/status"
   (setsid -w "$endscreen" >"$work/stdout" 2>&1; echo $? >"$work/status") &
   run_pid=$!
-  if id=$(find_window); then
+  if id=$(endscreen_window); then
     sleep 0.5
     press "$id" ctrl+Pause
     # The "^C" drawn in the display loop stays in view for about a second.
@@ -209,7 +176,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   rm -f "$work/status"
   (setsid -w "$endscreen" >"$work/stdout" 2>&1; echo $? >"$work/status") &
   run_pid=$!
-  if id=$(find_window); then
+  if id=$(endscreen_window); then
     sleep 0.5
     press "$id" Return
     sleep 1.5
@@ -241,17 +208,13 @@ else
 fi
 
 # ---- A display that does not answer, and no terminal: the same, naming the display.
-DISPLAY=:$((n + 1000)) setsid -w "$endscreen" >"$work/stdout" 2>"$work/stderr" </dev/null
+DISPLAY=:$((display_number + 1000)) setsid -w "$endscreen" >"$work/stdout" 2>"$work/stderr" </dev/null
 status=$?
 lines=$(wc -l <"$work/stderr")
-if [[ $status == 1 && $lines == 1 ]] && grep -q "DISPLAY=:$((n + 1000))" "$work/stderr"; then
+if [[ $status == 1 && $lines == 1 ]] && grep -q "DISPLAY=:$((display_number + 1000))" "$work/stderr"; then
   pass "display not answering, no terminal: status 1, \"$(cat "$work/stderr")\""
 else
   fail "display not answering, no terminal: status $status, $lines lines: $(head -c 300 "$work/stderr")"
 fi
 
-if (( failures > 0 )); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish "all passed"
