@@ -22,13 +22,20 @@ int main(int, char** argv) {
   endscreen::EndingSignals(ending);
   sigprocmask(SIG_BLOCK, &ending, nullptr);
 
-  // Beside this program in the build, in libexec once installed.
-  char self[PATH_MAX] = ".";
+  // Beside this program in the build, in libexec once installed: found from where this program
+  // is, never from the current folder, whose files are not ours to run.
+  char self[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    self[length] = '\0';
-    *std::strrchr(self, '/') = '\0';
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof self - 1) || self[0] != '/') {
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    std::fputs(
+        "endscreen: cannot tell where this program is (/proc/self/exe), so cannot find "
+        "endscreen-hosts\n",
+        stderr);
+    return 1;
   }
+  self[length] = '\0';
+  *std::strrchr(self, '/') = '\0';
   int error = ENOENT;
   for (const char* relative : {"/endscreen-hosts", "/../libexec/endscreen/endscreen-hosts"}) {
     char path[PATH_MAX + 64];

@@ -27,8 +27,8 @@ void InterruptEndsTheRun() {
   sigemptyset(&action.sa_mask);
   sigset_t ending;
   endscreen::EndingSignals(ending);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    sigaction(signal_number, &action, nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&ending, signal_number) == 1) sigaction(signal_number, &action, nullptr);
   }
   // A signal that came while the libraries loaded was held back by endscreen: it ends the run now.
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);

@@ -89,7 +89,6 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
   width_ = width;
   height_ = height;
   frames_ = 0;
-  header_written_ = false;
   const bool webm = EndsWith(path, ".webm");
   if (!webm && !EndsWith(path, ".mp4")) {
     error_ = "cannot write " + path + ": a video file name ends in .webm or .mp4";
@@ -173,7 +172,6 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
   status = avformat_write_header(format_, &muxer_options);
   av_dict_free(&muxer_options);
   if (status < 0) return Fail("cannot write", status);
-  header_written_ = true;
 
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();

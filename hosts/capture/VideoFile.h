@@ -62,7 +62,6 @@ class VideoWriter {
   int width_ = 0;
   int height_ = 0;
   size_t frames_ = 0;
-  bool header_written_ = false;
 };
 
 }  // namespace endscreen

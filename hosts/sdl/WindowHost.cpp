@@ -24,8 +24,15 @@ namespace {
 // The operating system's interrupt: the handler only notes it, and the event pump acts on it.
 volatile std::sig_atomic_t g_interrupt_raised = 0;
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_signals_found[3];
+// The quit key (Ctrl-\ in the terminal the window was started from) ends the run as the others
+// do, with the terminal's settings put back.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount =
+    static_cast<int>(sizeof kInterruptSignals / sizeof kInterruptSignals[0]);
+struct sigaction g_signals_found[kSignalCount];
+// A reader of standard output that went away makes the write fail, not the run end: the status
+// stays the program's.
+struct sigaction g_pipe_found;
 
 extern "C" void NoteInterrupt(int) { g_interrupt_raised = 1; }
 
@@ -34,11 +41,20 @@ void InstallSignalHandlers() {
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) sigaction(kInterruptSignals[i], &action, &g_signals_found[i]);
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kInterruptSignals[i], &action, &g_signals_found[i]);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_pipe_found);
 }
 
 void RestoreSignalHandlers() {
-  for (int i = 0; i < 3; ++i) sigaction(kInterruptSignals[i], &g_signals_found[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kInterruptSignals[i], &g_signals_found[i], nullptr);
+  }
+  sigaction(SIGPIPE, &g_pipe_found, nullptr);
 }
 
 int64_t SteadyNow() { return MonotonicNanoseconds(); }
@@ -177,6 +193,8 @@ void WindowHost::SetVideoMode(VideoMode mode) {
   }
   for (TextCell& cell : cells_) cell = {};
   if (screen_ == Screen::Terminal) {
+    // A mode set clears the screen: the terminal too, and the painter starts again at its top.
+    terminal_.Clear();
     terminal_.Write(cells_, cursor_);
     return;
   }
@@ -259,7 +277,7 @@ void WindowHost::OpenWindow() {
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SetIconFromArtwork(window_);
-  WatchForWindowLoss();
+  WatchForWindowLoss(window_);
   presenter_ = MakePresenter(path_, window_);
   if (presenter_ == nullptr) {
     // The other way, before giving up.
@@ -292,6 +310,7 @@ void WindowHost::TakeKeysTypedAhead() {
 
 void WindowHost::CloseWindow() {
   presenter_.reset();
+  WatchForWindowLoss(nullptr);
   if (window_ != nullptr) {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);

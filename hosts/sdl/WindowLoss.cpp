@@ -13,23 +13,42 @@ namespace endscreen::sdl {
 
 namespace {
 
-// Xlib calls its error handler with no context of ours: the handler found before ours lives
-// here, one per process, as the connection does.
+// Xlib calls its error handler with no context of ours: the handler found before ours and the
+// window watched live here, one per process, as the connection does.
 XErrorHandler g_previous_handler = nullptr;
 bool g_watching = false;
+SDL_Window* g_window = nullptr;
+
+// The X window that shows the picture now (SDL may have replaced the first one for OpenGL); 0 when
+// there is none.
+unsigned long ShownWindowId() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (g_window == nullptr || SDL_GetWindowWMInfo(g_window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return 0;
+  }
+  return info.info.x11.window;
+}
 
 int NoteWindowLoss(Display* display, XErrorEvent* error) {
-  // The host has one window: a request failing for a window or drawable that is gone means it.
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-    std::fflush(stdout);
-    _exit(kStatusUserBreak);
+    // A request failing because the shown window is gone: the end of the run, as its close button.
+    const unsigned long shown = ShownWindowId();
+    if (shown != 0 && error->resourceid == shown) {
+      std::fflush(stdout);
+      _exit(kStatusUserBreak);
+    }
+    // Another window gone (one SDL replaced, another client's): nothing of ours is lost.
+    return 0;
   }
   return g_previous_handler != nullptr ? g_previous_handler(display, error) : 0;
 }
 
 }  // namespace
 
-void WatchForWindowLoss() {
+void WatchForWindowLoss(SDL_Window* window) {
+  g_window = window;
   if (g_watching) return;
   g_watching = true;
   g_previous_handler = XSetErrorHandler(NoteWindowLoss);
@@ -52,7 +71,7 @@ bool IsWindowLoss(const SDL_Event& event, SDL_Window* window) {
 
 #else
 
-void WatchForWindowLoss() {}
+void WatchForWindowLoss(SDL_Window*) {}
 bool IsWindowLoss(const SDL_Event&, SDL_Window*) { return false; }
 
 #endif

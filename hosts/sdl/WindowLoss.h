@@ -8,15 +8,16 @@
 namespace endscreen::sdl {
 
 // Takes over the display connection's errors and asks SDL for the window system's own events (X11
-// only; elsewhere nothing). Call after SDL's video subsystem has started.
-void WatchForWindowLoss();
+// only; elsewhere nothing), for `window` (null once it is closed). Call after SDL's video
+// subsystem has started.
+void WatchForWindowLoss(SDL_Window* window);
 
 // True for the window system's note that `window` was destroyed. The host then ends as after its
 // close button.
 bool IsWindowLoss(const SDL_Event& event, SDL_Window* window);
 
-// A request that failed because the window or its drawable no longer exists ends the process at
-// once with status 255: nothing can be drawn any more, and a GPU driver that goes on with a
+// A request that failed because the shown window or its drawable no longer exists ends the process
+// at once with status 255: nothing can be drawn any more, and a GPU driver that goes on with a
 // vanished drawable may crash.
 
 }  // namespace endscreen::sdl

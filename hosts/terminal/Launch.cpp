@@ -19,8 +19,6 @@ int OpenTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
 }  // namespace
 
-bool TerminalAvailable() { return TerminalUnavailable() == nullptr; }
-
 const char* TerminalUnavailable() {
   const int tty = OpenTerminal();
   if (tty < 0 || isatty(tty) == 0) {

@@ -3,9 +3,6 @@
 
 namespace endscreen {
 
-// True when the process has a controlling terminal (/dev/tty opens) that can draw the picture:
-// TERM set, not dumb, and with colours.
-bool TerminalAvailable();
 // Why the terminal cannot take the end screen, as the end of a sentence; null when it can.
 const char* TerminalUnavailable();
 
