@@ -11,38 +11,76 @@
 
 namespace endscreen {
 
-std::vector<Rgb> ColoursOf(const Palette& palette) {
-  std::vector<Rgb> colours(kPaletteEntries);
+namespace {
+
+void ColoursInto(const Palette& palette, std::vector<Rgb>& colours) {
+  colours.resize(kPaletteEntries);
   for (int i = 0; i < kPaletteEntries; ++i) {
     colours[i] = {kDacTo8Bit[palette.Bytes[3 * i] & 63], kDacTo8Bit[palette.Bytes[3 * i + 1] & 63],
                   kDacTo8Bit[palette.Bytes[3 * i + 2] & 63]};
   }
+}
+
+// The source column of each output column: (2x + 1) / 2 * w / W is the source position of the
+// output pixel's centre.
+std::vector<int> SourceColumns(int source_width, int width) {
+  std::vector<int> column(width);
+  for (int x = 0; x < width; ++x) {
+    column[x] = static_cast<int>((2LL * x + 1) * source_width / (2LL * width));
+  }
+  return column;
+}
+
+// Nearest sampling of a source_width x source_height picture into width x height pixels, the
+// rows found as the columns are.
+void Sample(const uint8_t* source, int source_width, int source_height, int width, int height,
+            const std::vector<int>& column, uint8_t* out) {
+  for (int y = 0; y < height; ++y) {
+    const int source_y = static_cast<int>((2LL * y + 1) * source_height / (2LL * height));
+    const uint8_t* in = &source[static_cast<size_t>(source_y) * source_width];
+    uint8_t* row = &out[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) row[x] = in[column[x]];
+  }
+}
+
+}  // namespace
+
+std::vector<Rgb> ColoursOf(const Palette& palette) {
+  std::vector<Rgb> colours;
+  ColoursInto(palette, colours);
   return colours;
 }
 
 IndexedImage Resample(const IndexedImage& source, int width, int height) {
   IndexedImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height),
                    source.Colours};
-  // The source column of each output column, worked out once: (2x + 1) / 2 * w / W is the
-  // source position of the output pixel's centre.
-  std::vector<int> column(width);
-  for (int x = 0; x < width; ++x) {
-    column[x] = static_cast<int>((2LL * x + 1) * source.Width / (2LL * width));
-  }
-  for (int y = 0; y < height; ++y) {
-    const int source_y = static_cast<int>((2LL * y + 1) * source.Height / (2LL * height));
-    const uint8_t* in = &source.Pixels[static_cast<size_t>(source_y) * source.Width];
-    uint8_t* row = &out.Pixels[static_cast<size_t>(y) * width];
-    for (int x = 0; x < width; ++x) row[x] = in[column[x]];
-  }
+  Sample(source.Pixels.data(), source.Width, source.Height, width, height,
+         SourceColumns(source.Width, width), out.Pixels.data());
   return out;
 }
 
 IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputSize size) {
-  IndexedImage native{kFrameColumns, kFrameRows, std::vector<uint8_t>(frame, frame + kFrameBytes),
-                      ColoursOf(colours)};
-  if (size.GraphicsWidth() == kFrameColumns && size.GraphicsHeight() == kFrameRows) return native;
-  return Resample(native, size.GraphicsWidth(), size.GraphicsHeight());
+  IndexedImage image;
+  GraphicsImager(size).Draw(frame, colours, image);
+  return image;
+}
+
+GraphicsImager::GraphicsImager(OutputSize size)
+    : width_(size.GraphicsWidth()),
+      height_(size.GraphicsHeight()),
+      column_(SourceColumns(kFrameColumns, width_)) {}
+
+void GraphicsImager::Draw(const uint8_t* frame, const Palette& colours, IndexedImage& out) const {
+  // Sized once: later frames of the same size write over the same buffers.
+  out.Width = width_;
+  out.Height = height_;
+  out.Pixels.resize(static_cast<size_t>(width_) * height_);
+  ColoursInto(colours, out.Colours);
+  if (width_ == kFrameColumns && height_ == kFrameRows) {
+    std::copy(frame, frame + kFrameBytes, out.Pixels.begin());
+  } else {
+    Sample(frame, kFrameColumns, kFrameRows, width_, height_, column_, out.Pixels.data());
+  }
 }
 
 IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {

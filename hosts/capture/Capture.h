@@ -53,6 +53,20 @@ IndexedImage Resample(const IndexedImage& source, int width, int height);
 // One 320x200 display frame in the colours it was shown in, at the chosen size.
 IndexedImage GraphicsImage(const uint8_t* frame, const Palette& colours, OutputSize size);
 
+// Draws display frames at one size into an image the caller keeps, with the source column of
+// each output column worked out once: the same pictures GraphicsImage makes, but a capture's
+// storage is reused from frame to frame, so the per-frame path does not allocate.
+class GraphicsImager {
+ public:
+  explicit GraphicsImager(OutputSize size);
+  void Draw(const uint8_t* frame, const Palette& colours, IndexedImage& out) const;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<int> column_;  // the source column of each output column
+};
+
 // The 80x25 text screen at 720x400: 9x16 cells of the project's 8x16 glyphs and the 16 text
 // colours. Attribute bit 7 blinks on a VGA, so the background takes bits 4..6 only and a
 // blinking character is drawn in its visible phase. No cursor is drawn. With cell_width 8 the

@@ -3,11 +3,10 @@
 // is encoded as the display shows it, so a run of any length is captured in the same memory.
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "hosts/capture/Capture.h"
 #include "hosts/capture/ImageFiles.h"
@@ -91,7 +90,8 @@ class Capturer final : public endscreen::HeadlessObserver {
       : choices_(choices),
         clock_(choices.TickCs),
         progress_(choices.Quiet),
-        frames_to_show_(frames_to_show) {}
+        frames_to_show_(frames_to_show),
+        imager_(choices.Size) {}
 
   // Opens every output before the run: one that cannot be written is refused before anything
   // runs.
@@ -116,22 +116,25 @@ class Capturer final : public endscreen::HeadlessObserver {
                   const endscreen::Palette& colours) override {
     (void)number;
     const size_t shown = shown_++;
-    bool pictured = false;
-    auto picture = [&]() -> const IndexedImage& {
-      if (!pictured) picture_ = endscreen::GraphicsImage(pixels, colours, choices_.Size);
-      pictured = true;
-      return picture_;
+    // The frame is drawn once, into a held GIF frame when the GIF takes it, else into picture_.
+    const IndexedImage* pictured = nullptr;
+    auto picture = [&](IndexedImage& into) -> const IndexedImage& {
+      if (pictured == nullptr) {
+        imager_.Draw(pixels, colours, into);
+        pictured = &into;
+      }
+      return *pictured;
     };
     if (!choices_.GifPath.empty()) {
-      if (clock_.Takes(shown)) held_.emplace_back(shown, picture());
+      if (clock_.Takes(shown)) picture(Hold(shown));
       WriteSettledGifFrames();
     }
-    if (!choices_.VideoPath.empty() && !video_.Add(picture())) Fail(video_.Error());
+    if (!choices_.VideoPath.empty() && !video_.Add(picture(picture_))) Fail(video_.Error());
     if (!choices_.PngFolder.empty() && choices_.Frames.Contains(shown + 1)) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%05zu.png", shown + 1);
       std::string error;
-      if (!endscreen::WritePng(choices_.PngFolder + name, picture(), error)) Fail(error);
+      if (!endscreen::WritePng(choices_.PngFolder + name, picture(picture_), error)) Fail(error);
     }
     progress_.Show("frame", shown + 1, frames_to_show_);
   }
@@ -184,13 +187,31 @@ class Capturer final : public endscreen::HeadlessObserver {
   }
 
  private:
+  struct Held {
+    size_t Shown = 0;
+    IndexedImage Picture;
+  };
+
+  // The next free place in the ring of held GIF frames, for frame shown.
+  IndexedImage& Hold(size_t shown) {
+    if (held_count_ == held_.size()) Fail("the GIF's clock kept more frames open than it holds");
+    Held& slot = held_[(held_first_ + held_count_++) % held_.size()];
+    slot.Shown = shown;
+    return slot.Picture;
+  }
+
+  void DropHeld() {
+    held_first_ = (held_first_ + 1) % held_.size();
+    --held_count_;
+  }
+
   void WriteSettledGifFrames() {
     endscreen::GifTiming timing;
     while (clock_.NextSettled(timing)) {
-      while (!held_.empty() && held_.front().first != timing.Shown) held_.erase(held_.begin());
-      if (held_.empty()) Fail("the GIF's clock lost frame " + std::to_string(timing.Shown));
-      if (!gif_.Add(held_.front().second, timing.DelayCs)) Fail(gif_.Error());
-      held_.erase(held_.begin());
+      while (held_count_ > 0 && held_[held_first_].Shown != timing.Shown) DropHeld();
+      if (held_count_ == 0) Fail("the GIF's clock lost frame " + std::to_string(timing.Shown));
+      if (!gif_.Add(held_[held_first_].Picture, timing.DelayCs)) Fail(gif_.Error());
+      DropHeld();
     }
   }
 
@@ -199,8 +220,13 @@ class Capturer final : public endscreen::HeadlessObserver {
   Progress progress_;
   size_t frames_to_show_;
   size_t shown_ = 0;
+  endscreen::GraphicsImager imager_;
+  // Storage reused from frame to frame, so that drawing a shown frame allocates nothing. The GIF
+  // clock keeps at most three frames open (two, and the one it has just taken).
   IndexedImage picture_;
-  std::vector<std::pair<size_t, IndexedImage>> held_;  // GIF frames whose delays are open
+  std::array<Held, 3> held_;  // GIF frames whose delays are open, from held_first_ on
+  size_t held_first_ = 0;
+  size_t held_count_ = 0;
   endscreen::GifWriter gif_;
   endscreen::VideoWriter video_;
   endscreen::CheckedFile text_png_;
