@@ -56,7 +56,10 @@ while select.select([user], [], [], 0.1)[0]:  # what the terminal still holds
     if not chunk:
         break
     shown += chunk
-if run.poll() is None:
+try:
+    # The terminal's last descriptor closes as the shell exits, a moment before its status is ready.
+    run.wait(timeout=max(1.0, deadline - time.monotonic()))
+except subprocess.TimeoutExpired:
     run.kill()
     run.wait()
     print("FAIL: the key typed before the window opened did not end the run (15 s)")
