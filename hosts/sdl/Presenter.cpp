@@ -142,6 +142,13 @@ class SoftwarePresenter final : public Presenter {
   }
 
   void LoadColourTable(const uint32_t* colours, const SDL_PixelFormat* format) {
+    // The palette changes once a run, the frames every tick: convert it only when it changed.
+    if (format->format == table_format_ &&
+        std::memcmp(colours, table_source_, sizeof table_source_) == 0) {
+      return;
+    }
+    table_format_ = format->format;
+    std::memcpy(table_source_, colours, sizeof table_source_);
     const bool native = format->BytesPerPixel == 4 || format->BytesPerPixel == 2;
     for (int i = 0; i < 256; ++i) {
       const uint32_t rgb = colours[i];
@@ -185,8 +192,10 @@ class SoftwarePresenter final : public Presenter {
   Area area_{};
   std::vector<uint16_t> columns_;  // the source column of each column of the 4:3 area
   std::vector<uint32_t> row_buffer_;
-  uint32_t table_[256] = {};  // the colours in the surface's pixel format
-  SDL_Rect pending_{};        // what Show sends to the display
+  uint32_t table_[256] = {};         // the colours in the surface's pixel format
+  uint32_t table_source_[256] = {};  // the colours table_ was made from, and in which format
+  uint32_t table_format_ = SDL_PIXELFORMAT_UNKNOWN;
+  SDL_Rect pending_{};  // what Show sends to the display
 };
 
 // ---- Accelerated: a texture drawn by the GPU ------------------------------------------------
