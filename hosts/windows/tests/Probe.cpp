@@ -1,0 +1,61 @@
+// endscreen-probe.exe: endscreen.exe with a record of what its window showed, for the tests.
+//   --presents FILE         one line per picture drawn into the window: frames written, what was
+//                           shown (0 black, 1 the 320x200 display, 2 the text screen), the client
+//                           area's size and the picture's area in it
+//   --hold-first SECONDS    the first picture that holds a drawn frame stays in the window this long
+//                           (repainted as asked, the run waiting), so that it can be looked at
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/Program.h"
+#include "hosts/windows/WindowsHost.h"
+
+namespace {
+
+class Recorder final : public endscreen::windows::PresentObserver {
+ public:
+  std::FILE* Presents = nullptr;
+  int HoldSeconds = 0;
+  endscreen::windows::WindowsHost* Host = nullptr;
+
+  void Presented(const Present& present) override {
+    const int kind = !present.PictureVisible ? 0 : present.TextScreen ? 2 : 1;
+    if (Presents != nullptr) {
+      std::fprintf(Presents, "%u %d %d %d %d %d %d %d\n", present.FramesWritten, kind,
+                   present.Width, present.Height, present.Picture.X, present.Picture.Y,
+                   present.Picture.Width, present.Picture.Height);
+      std::fflush(Presents);
+    }
+    if (kind == 1 && present.FramesWritten > 0 && !held_ && HoldSeconds > 0) {
+      held_ = true;
+      if (Presents != nullptr) {
+        std::fprintf(Presents, "holding\n");
+        std::fflush(Presents);
+      }
+      Host->HoldPicture(int64_t{HoldSeconds} * 1'000'000'000);
+    }
+  }
+
+ private:
+  bool held_ = false;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  static Recorder recorder;
+  for (int i = 1; i + 1 < __argc; i += 2) {
+    if (std::strcmp(__argv[i], "--presents") == 0) {
+      recorder.Presents = std::fopen(__argv[i + 1], "w");
+    } else if (std::strcmp(__argv[i], "--hold-first") == 0) {
+      recorder.HoldSeconds = std::atoi(__argv[i + 1]);
+    }
+  }
+  static endscreen::windows::WindowsHost host(instance, &recorder);
+  recorder.Host = &host;
+  static endscreen::ProgramOnStandInBios program(host);
+  program.Run();
+}
