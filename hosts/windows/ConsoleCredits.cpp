@@ -14,7 +14,12 @@ HANDLE OpenConsoleFile(const wchar_t* name) {
 }  // namespace
 
 bool ConsoleCredits::Attach() {
-  if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) return false;
+  // A program of the graphical subsystem has no console of its own: started from a console it
+  // attaches to its parent's. Refused as "access denied" when the process has one already (a
+  // parent may hand its console on, as Wine does from a terminal).
+  if (AttachConsole(ATTACH_PARENT_PROCESS) == 0 && GetLastError() != ERROR_ACCESS_DENIED) {
+    return false;
+  }
   output_ = OpenConsoleFile(L"CONOUT$");
   input_ = OpenConsoleFile(L"CONIN$");
   if (output_ == INVALID_HANDLE_VALUE) {
@@ -96,8 +101,9 @@ void ConsoleCredits::WriteWithAttributes(const TextCell* cells, TextPosition cur
   for (; rows_sent_ < cursor.Row && rows_sent_ < kTextRows; ++rows_sent_) {
     const TextCell* row = cells + rows_sent_ * kTextColumns;
     int length = kTextColumns;
-    while (length > 0 && row[length - 1].Character == ' ' && (row[length - 1].Attribute & 0x70) ==
-                                                                 (0x07 & 0x70)) {
+    // Trailing blanks on black are left out, as the painter leaves them.
+    while (length > 0 && row[length - 1].Character == ' ' &&
+           (row[length - 1].Attribute & 0x70) == 0) {
       --length;
     }
     int start = 0;

@@ -18,15 +18,15 @@ inline constexpr uint8_t kVirtualKeyScrollLock = 0x91;
 
 // One key going down, as Windows reports it.
 struct KeyPress {
-  uint8_t Scan = 0;         // the make code: bits 16-23 of the message's lParam
-  bool Extended = false;    // sent with an E0 prefix: bit 24 of lParam
-  uint8_t VirtualKey = 0;   // the message's wParam
-  bool Shift = false;       // either Shift key held
-  bool Ctrl = false;        // either Ctrl key held (AltGr holds the left one too)
-  bool LeftAlt = false;     //
-  bool RightAlt = false;    // AltGr on layouts that have it
-  bool CapsLock = false;    // the lock states, on
-  bool NumLock = false;     //
+  uint8_t Scan = 0;        // the make code: bits 16-23 of the message's lParam
+  bool Extended = false;   // sent with an E0 prefix: bit 24 of lParam
+  uint8_t VirtualKey = 0;  // the message's wParam
+  bool Shift = false;      // either Shift key held
+  bool Ctrl = false;       // either Ctrl key held (AltGr holds the left one too)
+  bool LeftAlt = false;    //
+  bool RightAlt = false;   // AltGr on layouts that have it
+  bool CapsLock = false;   // the lock states, on
+  bool NumLock = false;    //
   // The character the key typed in the user's layout (the WM_CHAR that followed the key), 0 when it
   // typed nothing. UTF-16 surrogates count as a character outside code page 437.
   char32_t Typed = 0;

@@ -150,8 +150,7 @@ WindowsHost::WindowsHost(HINSTANCE instance, PresentObserver* observer)
   // Sleeps and timers to the millisecond, for the 70 Hz ticks; a high-resolution timer where the
   // system has one.
   timeBeginPeriod(1);
-  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer,
-                                  TIMER_ALL_ACCESS);
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
   if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (console_.Attach()) SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
@@ -232,9 +231,9 @@ void WindowsHost::OpenWindow() {
   window_class.lpfnWndProc = WindowProcedure;
   window_class.hInstance = instance_;
   window_class.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(kIconResource));
-  window_class.hIconSm = static_cast<HICON>(
-      LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource),
+                                                       IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), 0));
   window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
   window_class.lpszClassName = kWindowClass;
   RegisterClassExW(&window_class);
@@ -284,8 +283,7 @@ void WindowsHost::Redraw() {
     PresentObserver::Present present;
     present.FramesWritten = frames_written_;
     present.TextScreen = screen_ == Screen::WindowText;
-    present.PictureVisible =
-        present.TextScreen || (screen_ == Screen::WindowGraphics && shown_);
+    present.PictureVisible = present.TextScreen || (screen_ == Screen::WindowGraphics && shown_);
     present.Width = client.right;
     present.Height = client.bottom;
     present.Picture = FitFourByThree(client.right, client.bottom);
@@ -327,9 +325,9 @@ void WindowsHost::Paint(HDC dc) {
 void WindowsHost::UpdateTextRaster() {
   const int64_t now = SteadyNow();
   const uint64_t frames =
-      now <= text_started_ ? 0
-                           : static_cast<uint64_t>((now - text_started_) * kTicksPerSecond /
-                                                   kNanosecondsPerSecond);
+      now <= text_started_
+          ? 0
+          : static_cast<uint64_t>((now - text_started_) * kTicksPerSecond / kNanosecondsPerSecond);
   TextScreenLook look;
   look.Cursor = cursor_;
   look.Phase = BlinkPhaseAt(frames);
@@ -342,7 +340,7 @@ void WindowsHost::HoldPicture(int64_t nanoseconds) { WaitUntil(SteadyNow() + nan
 // ---- Messages and the keyboard ---------------------------------------------------------------
 
 LRESULT CALLBACK WindowsHost::WindowProcedure(HWND window, UINT message, WPARAM wparam,
-                                             LPARAM lparam) {
+                                              LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));

@@ -77,8 +77,7 @@ class WindowsHost final : public Host {
     Console,         // the 80x25 text screen on the console the program was started from
   };
 
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam);
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OpenWindow();
   void CloseWindow();

@@ -2,7 +2,8 @@
 //   --presents FILE         one line per picture drawn into the window: frames written, what was
 //                           shown (0 black, 1 the 320x200 display, 2 the text screen), the client
 //                           area's size and the picture's area in it
-//   --hold-first SECONDS    the first picture that holds a drawn frame stays in the window this long
+//   --hold-first SECONDS    the first picture that holds a drawn frame stays in the window this
+//   long
 //                           (repainted as asked, the run waiting), so that it can be looked at
 #include <windows.h>
 

@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[3], std::ios::binary);
   out.write(reinterpret_cast<const char*>(directory.data()),
             static_cast<std::streamsize>(directory.size()));
-  out.write(reinterpret_cast<const char*>(images.data()), static_cast<std::streamsize>(images.size()));
+  out.write(reinterpret_cast<const char*>(images.data()),
+            static_cast<std::streamsize>(images.size()));
   if (!out) {
     std::fprintf(stderr, "make-windows-icon: cannot write %s\n", argv[3]);
     return 1;
