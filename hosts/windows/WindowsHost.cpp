@@ -446,6 +446,9 @@ void WindowsHost::HandleKeyDown(const MSG& key) {
   // The character a key types comes as the WM_CHAR that TranslateMessage posts right behind it
   // (two of them for a character beyond the first plane).
   TranslateMessage(&key);
+  // Alt+F4 is the window's, as everywhere on Windows: it closes it (the operating system's
+  // interrupt) and types nothing.
+  if (key.message == WM_SYSKEYDOWN && key.wParam == VK_F4) return;
   KeyPress press;
   press.Scan = static_cast<uint8_t>(key.lParam >> 16 & 0xFF);
   press.Extended = (key.lParam >> 24 & 1) != 0;
