@@ -1,7 +1,7 @@
 // endscreen-probe.exe: endscreen.exe with a record of what its window showed, for the tests.
 //   --presents FILE         one line per picture drawn into the window: frames written, what was
 //                           shown (0 black, 1 the 320x200 display, 2 the text screen), the client
-//                           area's size and the picture's area in it
+//                           area's size, the picture's area in it, and when (steady nanoseconds)
 //   --hold-first SECONDS    the first picture that holds a drawn frame stays in the window this
 //   long
 //                           (repainted as asked, the run waiting), so that it can be looked at
@@ -25,9 +25,15 @@ class Recorder final : public endscreen::windows::PresentObserver {
   void Presented(const Present& present) override {
     const int kind = !present.PictureVisible ? 0 : present.TextScreen ? 2 : 1;
     if (Presents != nullptr) {
-      std::fprintf(Presents, "%u %d %d %d %d %d %d %d\n", present.FramesWritten, kind,
+      LARGE_INTEGER now, frequency;
+      QueryPerformanceCounter(&now);
+      QueryPerformanceFrequency(&frequency);
+      const long long nanoseconds =
+          now.QuadPart / frequency.QuadPart * 1'000'000'000LL +
+          now.QuadPart % frequency.QuadPart * 1'000'000'000LL / frequency.QuadPart;
+      std::fprintf(Presents, "%u %d %d %d %d %d %d %d %lld\n", present.FramesWritten, kind,
                    present.Width, present.Height, present.Picture.X, present.Picture.Y,
-                   present.Picture.Width, present.Picture.Height);
+                   present.Picture.Width, present.Picture.Height, nanoseconds);
       std::fflush(Presents);
     }
     if (kind == 1 && present.FramesWritten > 0 && !held_ && HoldSeconds > 0) {

@@ -8,7 +8,7 @@
 #   picture:  the first visible frame is frame 1, complete, in the stored colours, at 4:3; odd
 #             window sizes stay 4:3 and sharp; Alt+Enter fills the screen and gives the window back
 #   endings:  a key, the credits in the window, a second key: status 0; the close button: 255;
-#             Ctrl+Pause: 255
+#             Ctrl+Pause: 255; frames at 70 Hz; minimised, nothing drawn while the frames go on
 #   console:  started from a terminal (a console under Wine): the credits reach it, status 0, the
 #             window gone; Ctrl+C in it: 255
 # Exits 77 (skipped) when a tool is missing, and fails instead when CI=true.
@@ -188,6 +188,56 @@ case $group in
     start "$exe" || fail "no window opened for Ctrl+Pause"
     press "$id" ctrl+Pause
     ended_with 255 "Ctrl+Pause"
+
+    # ---- 70 Hz: each frame shown at its tick, never sooner; minimised (under a window manager),
+    # the frames go on and nothing is drawn; restored, the picture comes back at once.
+    require_wm=$(first_missing openbox) && skip_part "$require_wm is not installed: no minimising"
+    start "$probe" --presents "Z:$work/paced" || fail "the probe opened no window"
+    # Frames written and when, over the last second and a half of pictures of the display.
+    span() { awk '$2 == 1 && $1 > 1 {if (!t0) {f0 = $1; t0 = $9} f = $1; t = $9}
+      END {if (t > t0) printf "%d %d\n", f - f0, (t - t0) / 1000000; else print 0, 0}' "$work/paced"; }
+    long_enough() { read -r frames ms < <(span) && ((ms >= 1500)); }
+    wait_for 300 long_enough
+    if ((ms > 0 && frames * 1000 <= ms * 71 && frames * 1000 >= ms * 20)); then
+      pass "70 Hz: $frames frames shown in $ms ms"
+    else
+      fail "$frames frames shown in $ms ms, not at 70 Hz"
+    fi
+    if [[ -z $require_wm ]]; then
+      openbox >"$work/openbox.log" 2>&1 &
+      wm_pid=$!
+      on_exit 'kill "$wm_pid"'
+      minimised() {
+        xdotool windowminimize --sync "$id" 2>/dev/null
+        # Nothing drawn for a second.
+        local lines
+        lines=$(wc -l <"$work/paced")
+        sleep 1
+        [[ $(wc -l <"$work/paced") == "$lines" ]]
+      }
+      if wait_for 50 minimised; then
+        read -r before < <(tail -1 "$work/paced" | cut -d' ' -f1)
+        lines=$(wc -l <"$work/paced")
+        sleep 1
+        xdotool windowactivate --sync "$id" 2>/dev/null
+        restored() { [[ $(wc -l <"$work/paced") -gt $lines ]]; }
+        if wait_for 100 restored; then
+          read -r after < <(sed -n "$((lines + 1))p" "$work/paced" | cut -d' ' -f1)
+          # At least a second of frames (at a fifth of 70 Hz, as above) while nothing was drawn.
+          if ((after - before >= 14)); then
+            pass "minimised: nothing drawn, $((after - before)) frames went on; restored, drawn again"
+          else
+            fail "minimised: only $((after - before)) frames went on while nothing was drawn"
+          fi
+        else
+          fail "restored: nothing was drawn again"
+        fi
+      else
+        fail "minimised: the window went on being drawn"
+      fi
+    fi
+    press "$id" ctrl+Pause
+    ended_with 255 "Ctrl+Pause in the probe"
     ;;
 
   console)
