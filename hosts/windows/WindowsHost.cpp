@@ -581,7 +581,10 @@ KeystrokeWord WindowsHost::TakeKeystroke() {
 
 void* WindowsHost::AllocateMemory(uint32_t bytes) {
   // Held until the process ends, which gives it back.
-  return HeapAlloc(GetProcessHeap(), 0, bytes);
+  if (bytes > memory_left_) return nullptr;
+  void* block = HeapAlloc(GetProcessHeap(), 0, bytes);
+  if (block != nullptr) memory_left_ -= bytes;
+  return block;
 }
 
 void WindowsHost::WriteStandardOutput(const char* text, uint32_t length) {

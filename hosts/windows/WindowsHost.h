@@ -65,6 +65,10 @@ class WindowsHost final : public Host {
   void WriteStandardOutput(const char* text, uint32_t length) override;
   [[noreturn]] void EndProcess(uint8_t status) override;
 
+  // The program's heap holds no more than this many bytes from now on (for the probe: a machine
+  // short of memory).
+  void LimitMemory(uint32_t bytes) { memory_left_ = bytes; }
+
   // The window keeps what it shows for this long, repainting it as asked, while the run waits (for
   // the probe: a picture held still to be looked at).
   void HoldPicture(int64_t nanoseconds);
@@ -130,6 +134,7 @@ class WindowsHost final : public Host {
   bool close_seen_ = false;
   bool ending_ = false;
   ConsoleCredits console_;
+  uint32_t memory_left_ = UINT32_MAX;
 };
 
 }  // namespace endscreen::windows

@@ -5,8 +5,11 @@
 //   --hold-first SECONDS    the first picture that holds a drawn frame stays in the window this
 //   long
 //                           (repainted as asked, the run waiting), so that it can be looked at
+//   --heap BYTES            the program's heap holds no more than this (as on a machine short of
+//                           memory)
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,15 +57,19 @@ class Recorder final : public endscreen::windows::PresentObserver {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   static Recorder recorder;
+  uint32_t heap = UINT32_MAX;
   for (int i = 1; i + 1 < __argc; i += 2) {
     if (std::strcmp(__argv[i], "--presents") == 0) {
       recorder.Presents = std::fopen(__argv[i + 1], "w");
     } else if (std::strcmp(__argv[i], "--hold-first") == 0) {
       recorder.HoldSeconds = std::atoi(__argv[i + 1]);
+    } else if (std::strcmp(__argv[i], "--heap") == 0) {
+      heap = static_cast<uint32_t>(std::strtoul(__argv[i + 1], nullptr, 10));
     }
   }
   static endscreen::windows::WindowsHost host(instance, &recorder);
   recorder.Host = &host;
+  host.LimitMemory(heap);
   static endscreen::ProgramOnStandInBios program(host);
   program.Run();
 }

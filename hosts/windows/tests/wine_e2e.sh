@@ -8,7 +8,8 @@
 #   picture:  the first visible frame is frame 1, complete, in the stored colours, at 4:3; odd
 #             window sizes stay 4:3 and sharp; Alt+Enter fills the screen and gives the window back
 #   endings:  a key, the credits in the window, a second key: status 0; the close button: 255;
-#             Ctrl+Pause: 255; frames at 70 Hz; minimised, nothing drawn while the frames go on
+#             Ctrl+Pause: 255; memory short: 203 and the report; frames at 70 Hz; minimised,
+#             nothing drawn while the frames go on
 #   console:  started from a terminal (a console under Wine): the credits reach it, status 0, the
 #             window gone; Ctrl+C in it: 255
 # Exits 77 (skipped) when a tool is missing, and fails instead when CI=true.
@@ -188,6 +189,25 @@ case $group in
     start "$exe" || fail "no window opened for Ctrl+Pause"
     press "$id" ctrl+Pause
     ended_with 255 "Ctrl+Pause"
+
+    # ---- Memory short: room for the picture's copy alone. The report goes to standard output,
+    # the status is 203; with no standard output and no console, the report is a message box.
+    rm -f "$work/status"
+    (setsid wine "$probe" --heap 64000 </dev/null >"$work/stdout" 2>"$work/stderr"
+      echo $? >"$work/status") &
+    run_pid=$!
+    ended_with 203 "memory for the picture's copy alone"
+    [[ $(cat "$work/stdout") == $'Runtime error 203 at 0000:0052.\r' ]] ||
+      fail "memory short: standard output got '$(head -c 200 "$work/stdout" | cat -v)'"
+    rm -f "$work/status"
+    (setsid wine "$probe" --heap 0 </dev/null >&- 2>"$work/stderr"; echo $? >"$work/status") &
+    run_pid=$!
+    if id=$(find_window endscreen 60); then
+      press "$id" Return
+      ended_with 203 "no memory at all, the report in a message box"
+    else
+      fail "no memory at all, no standard output: no message box"
+    fi
 
     # ---- 70 Hz: each frame shown at its tick, never sooner; minimised (under a window manager),
     # the frames go on and nothing is drawn; restored, the picture comes back at once.
