@@ -35,9 +35,10 @@ KeystrokeWord WordOfCharacter(char32_t typed) {
 }  // namespace
 
 KeyMeaning TranslateKey(const KeyPress& press) {
-  // AltGr types a layout's third level; with nothing typed it is Alt. Windows holds the left Ctrl
-  // down with it, so that too is no Ctrl when a character came.
-  const bool alt_gr_typed = press.RightAlt && press.Typed != 0;
+  // AltGr types a layout's third level; with nothing typed it is Alt. Windows reports it as the
+  // right Alt with the left Ctrl held, so that Ctrl too is none when a character came. A right Alt
+  // alone (a layout without AltGr) is Alt whatever it types.
+  const bool alt_gr_typed = press.RightAlt && press.Ctrl && press.Typed != 0;
   const bool alt = press.LeftAlt || (press.RightAlt && !alt_gr_typed);
   const bool ctrl = press.Ctrl && !alt_gr_typed;
   const bool shift = press.Shift;
