@@ -138,7 +138,7 @@ Area FitFourByThree(int width, int height) {
   return area;
 }
 
-WindowsHost::WindowsHost(HINSTANCE instance, PresentObserver* observer)
+WindowsHost::WindowsHost(HINSTANCE instance, HostObserver* observer)
     : instance_(instance), observer_(observer) {
   DescribePicture(frame_info_.Header, kFrameColumns, kFrameRows);
   LoadDefaultColours(frame_info_.Colours);
@@ -280,7 +280,7 @@ void WindowsHost::Redraw() {
   if (observer_ != nullptr) {
     RECT client{};
     GetClientRect(window_, &client);
-    PresentObserver::Present present;
+    HostObserver::Present present;
     present.FramesWritten = frames_written_;
     present.TextScreen = screen_ == Screen::WindowText;
     present.PictureVisible = present.TextScreen || (screen_ == Screen::WindowGraphics && shown_);
@@ -490,6 +490,9 @@ void WindowsHost::HandleKeyDown(const MSG& key) {
 
 void WindowsHost::HandleKey(const KeyPress& press, bool repeated) {
   const KeyMeaning meaning = TranslateKey(press);
+  const bool typed = meaning.What == KeyMeaning::Kind::Keystroke ||
+                     (meaning.What == KeyMeaning::Kind::Break && !repeated);
+  if (observer_ != nullptr && typed) observer_->KeyTyped(meaning.Word);
   switch (meaning.What) {
     case KeyMeaning::Kind::Keystroke:
       keys_.Type(meaning.Word);  // into a full buffer: dropped, as the PC beeps and drops it

@@ -26,8 +26,9 @@ struct Area {
 // The largest 4:3 area centred in a client area of this size; the rest is the black border.
 Area FitFourByThree(int width, int height);
 
-// Sees every picture the window shows (the probe that the tests run).
-class PresentObserver {
+// Sees every picture the window shows and every keystroke the keyboard buffers (the probe that
+// the tests run).
+class HostObserver {
  public:
   struct Present {
     uint32_t FramesWritten = 0;   // whole writes of the display frame so far
@@ -37,14 +38,16 @@ class PresentObserver {
     Area Picture;                 // where the 4:3 picture lies in it
   };
   virtual void Presented(const Present& present) = 0;
+  // A key press made this keystroke (0000h: Ctrl-Break), whether the buffer had room or not.
+  virtual void KeyTyped(KeystrokeWord word) = 0;
 
  protected:
-  ~PresentObserver() = default;
+  ~HostObserver() = default;
 };
 
 class WindowsHost final : public Host {
  public:
-  explicit WindowsHost(HINSTANCE instance, PresentObserver* observer = nullptr);
+  explicit WindowsHost(HINSTANCE instance, HostObserver* observer = nullptr);
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
 
@@ -103,7 +106,7 @@ class WindowsHost final : public Host {
   uint8_t HoldLastScreen(uint8_t status);
 
   HINSTANCE instance_;
-  PresentObserver* observer_;
+  HostObserver* observer_;
   HWND window_ = nullptr;
   HANDLE timer_ = nullptr;
   bool visible_ = true;  // not minimised: what is drawn is seen

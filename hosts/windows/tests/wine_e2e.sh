@@ -6,7 +6,8 @@
 # holding its first picture still), HEADLESS the headless runner (the frames to expect), CAPTURE
 # the capture tool (the text screen to expect), CLOSE-WINDOW the stand-in for a close button.
 #   picture:  the first visible frame is frame 1, complete, in the stored colours, at 4:3; odd
-#             window sizes stay 4:3 and sharp; Alt+Enter fills the screen and gives the window back
+#             window sizes stay 4:3 and sharp; Alt+Enter fills the screen and gives the window back;
+#             keys typed give the PC keyboard table's words
 #   endings:  a key, the credits in the window, a second key: status 0; the close button: 255;
 #             Ctrl+Pause: 255; memory short: 203 and the report; frames at 70 Hz; minimised,
 #             nothing drawn while the frames go on
@@ -97,7 +98,7 @@ palette=$work/expected/palette.bin first_frame=$work/expected/00000.bin
 case $group in
   picture)
     # ---- The first picture with a drawn frame in it, held still by the probe.
-    start "$probe" --presents "Z:$work/presents" --hold-first 240 ||
+    start "$probe" --presents "Z:$work/presents" --keys "Z:$work/keys" --hold-first 240 ||
       { fail "the probe opened no window: $(head -c 500 "$work/stderr")"; finish; }
     wait_for 600 grep -q '^holding' "$work/presents" || fail "the probe never showed a frame"
     # Frames written, what was shown: before the first frame only the mode set's cleared frame
@@ -147,6 +148,25 @@ case $group in
       pass "Alt+Enter again: the window is back at 960x720"
     else
       fail "Alt+Enter again: the window is ${shot_width}x$shot_height, not 960x720"
+    fi
+
+    # ---- Keys as Wine's key messages bring them (make code, E0 bit, the character typed): the
+    # words of the PC keyboard table. The two Alt+Enter above made none.
+    keys=(a:1E61 shift+a:1E41 ctrl+a:1E01 alt+a:1E00 shift+1:0221 bracketright:1B5D Up:4800
+      ctrl+Up:8D00 Home:4700 Delete:5300 KP_Enter:1C0D KP_Divide:352F F1:3B00 shift+Tab:0F00
+      alt+F12:8C00)
+    expected=
+    for key in "${keys[@]}"; do
+      press "$id" "${key%%:*}"
+      expected+="${key#*:} "
+    done
+    all_typed() { (($(wc -l <"$work/keys") >= ${#keys[@]})); }
+    wait_for 100 all_typed
+    typed=$(tr '\n' ' ' <"$work/keys")
+    if [[ $typed == "$expected" ]]; then
+      pass "${#keys[@]} keys typed through Wine gave the table's words"
+    else
+      fail "keys typed through Wine gave '$typed', not '$expected'"
     fi
     ;;
 
