@@ -69,13 +69,19 @@ if(ENDSCREEN_DOS_EXE)
 else()
   include(ExternalProject)
   set(dos_build ${CMAKE_CURRENT_BINARY_DIR}/dos)
+  # Under Make the nested build shares the outer one's job slots.
+  if(CMAKE_GENERATOR MATCHES "Make")
+    set(dos_build_command $(MAKE) endscrn-exe)
+  else()
+    set(dos_build_command ${CMAKE_COMMAND} --build ${dos_build} --target endscrn-exe)
+  endif()
   ExternalProject_Add(
     endscreen-dos
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dos_build}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE= -DCMAKE_CXX_COMPILER=${ENDSCREEN_NATIVE_CXX}
                -DENDSCREEN_HOSTS=dos -DENDSCREEN_TESTS=OFF -DENDSCREEN_BENCH=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${dos_build} --target endscrn-exe
+    BUILD_COMMAND ${dos_build_command}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${dos_build}/hosts/dos/ENDSCRN.EXE)
