@@ -150,6 +150,7 @@ bool DisplayReachable(std::string& missing) {
   // stand-ins that show nothing to anyone (dummy, offscreen), which are taken only when asked for.
   const bool wayland_named = wayland != nullptr && *wayland != '\0';
   if (!driver_chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_named ? "wayland,x11" : "x11");
+  TakeOverDisplayErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (!driver_chosen && !wayland_named) {
       missing = std::string("the X display DISPLAY=") + display + " does not answer";
