@@ -158,7 +158,8 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
       echo "  the program's output:$(output_of "$work/stderr" "$work/stdout")"
     fi
   else
-    fail "$ENDSCREEN_PRESENTATION: no window opened$(output_of "$work/stderr")"
+    fail "$ENDSCREEN_PRESENTATION: no window opened$(output_of "$work/stderr" "$work/xvfb.log")"
+    kill "$script_pid" 2>/dev/null  # the program may be running in script's terminal instead
   fi
   wait "$script_pid" 2>/dev/null
 
@@ -180,7 +181,9 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
       <&"$no_keys" >/dev/null 2>&1 &
     local script_pid=$! id
     if ! id=$(endscreen_window); then
-      fail "$ENDSCREEN_PRESENTATION: $1: no window opened$(output_of "$work/output")"
+      fail "$ENDSCREEN_PRESENTATION: $1: no window opened$(output_of "$work/output" "$work/xvfb.log")"
+      kill "$script_pid" 2>/dev/null
+      wait "$script_pid" 2>/dev/null
       return
     fi
     sleep 0.5
@@ -266,7 +269,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
         fi
       fi
     else
-      fail "$ENDSCREEN_PRESENTATION: no terminal: no window opened$(output_of "$work/stdout")"
+      fail "$ENDSCREEN_PRESENTATION: no terminal: no window opened$(output_of "$work/stdout" "$work/xvfb.log")"
     fi
     # A run that failed may still be waiting for its key.
     if ((result == 2)) && [[ -n ${id:-} ]]; then
