@@ -6,8 +6,9 @@
 #     DISPLAY set the window opens on X (here an Xvfb stands in for XWayland); with a terminal
 #     the terminal host runs; with neither, one line and status 1.
 #   - weston on X (its x11 backend, whose seat is the X server's keyboard): the window is
-#     Wayland's; its first frame is shown, a key brings the credits (into the window: there is no
-#     terminal), another key ends the run with 0; SIGTERM ends it with 255.
+#     Wayland's; on each path (the software one in buffers of the host's own, the accelerated one
+#     through SDL's renderer) its first frame is shown, a key brings the credits (into the window:
+#     there is no terminal), another key ends the run with 0; SIGTERM ends it with 255.
 # weston gets a private XDG_RUNTIME_DIR and a socket name of its own. Exits 77 (skipped) when
 # weston, Xvfb, xdotool or script is missing, and fails instead when CI=true.
 set -uo pipefail
@@ -67,10 +68,10 @@ x_display=$DISPLAY
 # X leaves the focus to none when it closes.
 # The fields of the last present: steady-ns frames kind path width height x y w h.
 last_kind() { tail -1 "$work/presents" 2>/dev/null | awk '{print $3}'; }
-start_probe() {
+start_probe() {  # PATH
   rm -f "$work/presents"
-  WAYLAND_DISPLAY=$socket env -u DISPLAY setsid "$probe" --presents "$work/presents" \
-    </dev/null >"$work/out" 2>&1 &
+  ENDSCREEN_PRESENTATION=$1 WAYLAND_DISPLAY=$socket env -u DISPLAY setsid "$probe" \
+    --presents "$work/presents" </dev/null >"$work/out" 2>&1 &
   run_pid=$!
   wait_for '[[ $(last_kind) == 1 ]]' 30
 }
@@ -78,40 +79,50 @@ press() {  # KEY: into weston's window on the X server, which hands it to the fo
   DISPLAY=$x_display xdotool key --clearmodifiers "$1"
 }
 if start_weston --backend=x11-backend.so --width=1024 --height=768; then
-  if start_probe; then
-    pass "weston on X: the first frame shown on Wayland ($(tail -1 "$work/presents" | awk '{print $4, $5 "x" $6}'))"
-    press Return
-    if wait_for '[[ $(last_kind) == 2 ]]'; then
-      press space
-      wait_for '! kill -0 "$run_pid" 2>/dev/null'
-      kill "$run_pid" 2>/dev/null
-      wait "$run_pid"
-      status=$?
-      [[ $status == 0 ]] && pass "weston on X: a key, the credits in the window, a key: status 0" ||
-        fail "weston on X: status $status after the credits$(output "$work/out")"
+  for path in software accelerated; do
+    if start_probe "$path"; then
+      read -r shown_path size < <(tail -1 "$work/presents" | awk '{print $4, $5 "x" $6}')
+      [[ $shown_path == "$path" ]] && pass "weston on X, $path: the first frame shown on Wayland, $size" ||
+        fail "weston on X, $path: drawn by the $shown_path path"
+      # The surface has the keyboard once weston has activated it, a moment after its first
+      # frame: Return again every 2 s until the credits come (a Return at the credits ends the
+      # run as the space would).
+      for _ in $(seq 10); do
+        press Return
+        wait_for '[[ $(last_kind) == 2 ]] || ! kill -0 "$run_pid" 2>/dev/null' 2 && break
+      done
+      if awk '$3 == 2 { found = 1 } END { exit !found }' "$work/presents"; then
+        kill -0 "$run_pid" 2>/dev/null && press space
+        wait_for '! kill -0 "$run_pid" 2>/dev/null'
+        kill "$run_pid" 2>/dev/null
+        wait "$run_pid"
+        status=$?
+        [[ $status == 0 ]] && pass "weston on X, $path: a key, the credits in the window, a key: status 0" ||
+          fail "weston on X, $path: status $status after the credits$(output "$work/out")"
+      else
+        fail "weston on X, $path: no credits after a key$(output "$work/out")"
+        kill "$run_pid" 2>/dev/null
+        wait "$run_pid"
+      fi
     else
-      fail "weston on X: no credits after a key$(output "$work/out")"
+      fail "weston on X, $path: no frame shown$(output "$work/out")"
       kill "$run_pid" 2>/dev/null
       wait "$run_pid"
     fi
-  else
-    fail "weston on X: no frame shown$(output "$work/out")"
-    kill "$run_pid" 2>/dev/null
-    wait "$run_pid"
-  fi
-  run_pid=
-  if start_probe; then
-    kill -TERM "$run_pid"
-    wait "$run_pid"
-    status=$?
-    [[ $status == 255 ]] && pass "weston on X: SIGTERM: status 255" ||
-      fail "weston on X: SIGTERM gave status $status$(output "$work/out")"
-  else
-    fail "weston on X: no frame shown for SIGTERM$(output "$work/out")"
-    kill "$run_pid" 2>/dev/null
-    wait "$run_pid"
-  fi
-  run_pid=
+    run_pid=
+    if start_probe "$path"; then
+      kill -TERM "$run_pid"
+      wait "$run_pid"
+      status=$?
+      [[ $status == 255 ]] && pass "weston on X, $path: SIGTERM: status 255" ||
+        fail "weston on X, $path: SIGTERM gave status $status$(output "$work/out")"
+    else
+      fail "weston on X, $path: no frame shown for SIGTERM$(output "$work/out")"
+      kill "$run_pid" 2>/dev/null
+      wait "$run_pid"
+    fi
+    run_pid=
+  done
   stop_weston
 fi
 
