@@ -294,9 +294,12 @@ void WindowHost::OpenWindow() {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = InitialWindowScale(usable.w, usable.h);
+  // SDL's renderers draw through OpenGL: a window made without it would be destroyed and made
+  // again by the renderer, a second window coming up in place of the first.
+  const uint32_t drawn_by = path_ == PresentationPath::Accelerated ? SDL_WINDOW_OPENGL : 0;
   window_ =
       SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | drawn_by);
   if (window_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot open a window: %s\n", SDL_GetError());
     EndProcess(1);

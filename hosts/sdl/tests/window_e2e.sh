@@ -246,10 +246,13 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   # comes while the host is drawing rather than waiting sends no message: the run is made again
   # (up to three times) until one was held back.
   no_terminal_run() {  # returns 0 with the message held back, 1 without, 2 on a failure
-    rm -f "$work/status" "$work/held"
+    rm -f "$work/status" "$work/held" "$work/pid"
     (HOLD_WAKEUP_NOTE=$work/held LD_PRELOAD=$hold_wakeup \
       ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
-      setsid -w "$endscreen" >"$work/stdout" 2>&1; echo $? >"$work/status") &
+      setsid -w "$endscreen" >"$work/stdout" 2>&1 &
+      echo $! >"$work/pid"
+      wait $!
+      echo $? >"$work/status") &
     local run_pid=$! id differing status result=2
     if id=$(endscreen_window); then
       sleep 0.5
@@ -272,9 +275,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
       fail "$ENDSCREEN_PRESENTATION: no terminal: no window opened$(output_of "$work/stdout" "$work/xvfb.log")"
     fi
     # A run that failed may still be waiting for its key.
-    if ((result == 2)) && [[ -n ${id:-} ]]; then
-      kill -TERM "$(xdotool getwindowpid "$id" 2>/dev/null)" 2>/dev/null
-    fi
+    ((result == 2)) && kill -TERM "$(cat "$work/pid")" 2>/dev/null
     wait "$run_pid"
     return "$result"
   }
