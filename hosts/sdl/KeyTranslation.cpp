@@ -169,4 +169,16 @@ KeyMeaning TranslateKey(const KeyPress& press) {
   return {KeyMeaning::Kind::Keystroke, word};
 }
 
+bool IsModifierOrLock(SDL_Scancode code) {
+  return (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) ||
+         code == SDL_SCANCODE_CAPSLOCK || code == SDL_SCANCODE_NUMLOCKCLEAR ||
+         code == SDL_SCANCODE_SCROLLLOCK || code == SDL_SCANCODE_MODE;
+}
+
+bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  return (key.keysym.mod & KMOD_ALT) != 0 &&
+         (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER);
+}
+
 }  // namespace endscreen::sdl

@@ -35,4 +35,11 @@ struct KeyMeaning {
 
 KeyMeaning TranslateKey(const KeyPress& press);
 
+// A key that only changes how others are read (Shift, Ctrl, Alt, the locks): no answer to "press
+// a key".
+bool IsModifierOrLock(SDL_Scancode code);
+
+// Alt+Enter (either Enter), which the host keeps for itself.
+bool IsFullscreenKey(const SDL_KeyboardEvent& key);
+
 }  // namespace endscreen::sdl

@@ -3,6 +3,10 @@
 // and the keys typed in the terminal before the window opened (TypedAhead) into the keyboard
 // BIOS's buffer, and the credits handed to the terminal the program was started from when it has
 // one (TerminalCredits).
+// The class is defined over several units: WindowHost.cpp (the display and the process),
+// WindowLife.cpp (opening, drawing, closing the window), WindowEvents.cpp (the event pump and
+// the keyboard), LastScreenHold.cpp (the credits held at the end); DisplayReachable.cpp chooses
+// the display before the host exists.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +18,7 @@
 #include "host/Host.h"
 #include "hosts/common/FrameClock.h"
 #include "hosts/common/KeyBuffer.h"
+#include "hosts/sdl/InterruptSignals.h"
 #include "hosts/sdl/Presentation.h"
 #include "hosts/sdl/Presenter.h"
 #include "hosts/sdl/TerminalCredits.h"
@@ -105,6 +110,7 @@ class WindowHost final : public Host {
   void HoldGraphicsScreen(int64_t until);
 
   PresentObserver* observer_;
+  InterruptSignals signals_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   PresentationPath path_ = PresentationPath::Software;

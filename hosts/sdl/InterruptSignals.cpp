@@ -1,0 +1,61 @@
+#include "hosts/sdl/InterruptSignals.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "hosts/common/FrameClock.h"
+
+namespace endscreen::sdl {
+
+namespace {
+
+// A signal handler reaches nothing but what lives for the whole process: the note is the one
+// piece of the host's state that does.
+volatile std::sig_atomic_t g_interrupt_raised = 0;
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static_assert(sizeof kInterruptSignals / sizeof kInterruptSignals[0] ==
+                  InterruptSignals::kSignalCount,
+              "one kept handler for each signal taken");
+
+extern "C" void NoteInterrupt(int) { g_interrupt_raised = 1; }
+
+}  // namespace
+
+void InterruptSignals::Install() {
+  struct sigaction action {};
+  action.sa_handler = NoteInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kInterruptSignals[i], &action, &found_[i]);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &pipe_found_);
+}
+
+void InterruptSignals::Restore() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kInterruptSignals[i], &found_[i], nullptr);
+  }
+  sigaction(SIGPIPE, &pipe_found_, nullptr);
+}
+
+bool InterruptSignals::Raised() const { return g_interrupt_raised != 0; }
+
+void InterruptSignals::Clear() { g_interrupt_raised = 0; }
+
+void InterruptSignals::SleepUntil(int64_t when) const {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(when / kNanosecondsPerSecond);
+  until.tv_nsec = static_cast<long>(when % kNanosecondsPerSecond);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    if (Raised()) return;
+  }
+}
+
+}  // namespace endscreen::sdl
