@@ -144,3 +144,34 @@ find_window() {  # NAME [SECONDS]
   done
   return 1
 }
+
+# ---- A window manager.
+
+# Starts openbox on $DISPLAY and waits (up to 30 s) until it manages windows: until a throwaway
+# window (xmessage) has been given its frame. openbox names itself on the root window before it is
+# ready, and a window mapped in between may never be managed (it stays unmapped, unseen). Sets
+# wm_pid. A window manager that does not come up is a failure, counted, and the function fails.
+start_openbox() {
+  openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
+  local deadline=$((SECONDS + 30)) ready_pid id _
+  while ((SECONDS < deadline)) && kill -0 "$wm_pid" 2>/dev/null; do
+    xmessage -title endscreen-wm-ready ready >/dev/null 2>&1 &
+    ready_pid=$!
+    for _ in $(seq 50); do
+      id=$(xdotool search --name '^endscreen-wm-ready$' 2>/dev/null | head -1)
+      if [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; then
+        kill "$ready_pid" 2>/dev/null
+        wait "$ready_pid" 2>/dev/null
+        return 0
+      fi
+      sleep 0.1
+    done
+    # Lost, or slow on a loaded machine: another window.
+    kill "$ready_pid" 2>/dev/null
+    wait "$ready_pid" 2>/dev/null
+  done
+  fail "openbox did not start managing windows: $(tail -c 500 "$work/openbox.log")"
+  return 1
+}

@@ -17,7 +17,7 @@ probe=$build/hosts/sdl/endscreen-window-probe
 [[ -x $probe ]] || { echo "measure_window: $probe not built" >&2; exit 1; }
 # shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
-if tool=$(first_missing Xvfb openbox xdotool setsid); then
+if tool=$(first_missing Xvfb openbox xmessage xprop xdotool setsid); then
   echo "measure_window: $tool is not installed" >&2
   exit 1
 fi
@@ -25,11 +25,8 @@ fi
 make_work
 start_xvfb 1920x1080x24 || exit 1
 wm_pid= probe_pid=
-on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+start_openbox || exit 1
 
 hz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -16,13 +16,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$here/../../../tools/testlib.sh"
 
-require_tools Xvfb openbox xdotool xprop setsid convert compare import python3
+require_tools Xvfb openbox xmessage xdotool xprop setsid convert compare import python3
 [[ -x $capture ]] || skip_or_fail "$capture is not built"
 
 make_work
 start_xvfb 1600x1200x24 || finish
 wm_pid= probe_pid=
-on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 
 # Starts the probe on PATH and waits (up to 30 s, for a loaded machine) until its window has
@@ -105,13 +104,7 @@ for path in software accelerated; do
 done
 
 # ---- Minimised (with a window manager to minimise it): frames go on, nothing is presented.
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-# The window manager is there once it has named itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_openbox || finish
 # Prints how many presents the file holds once two looks 0.3 s apart agree (up to 10 s).
 settled_presents() {
   local count previous=-1 _
