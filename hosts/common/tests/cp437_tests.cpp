@@ -23,7 +23,9 @@ char32_t Iconv437(iconv_t to_utf32, uint8_t byte) {
 
 TEST(Cp437, UpperHalfMatchesTheSystemsIbm437Table) {
   iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
-  ASSERT_NE(to_utf32, reinterpret_cast<iconv_t>(-1)) << "the C library has no IBM437 converter";
+  // (iconv_t)-1 is how iconv_open reports a failure.
+  ASSERT_NE(to_utf32, reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
+      << "the C library has no IBM437 converter";
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     const char32_t expected = Iconv437(to_utf32, static_cast<uint8_t>(byte));
     ASSERT_NE(expected, 0u) << "iconv gave nothing for " << byte;

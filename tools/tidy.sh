@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Static analysis: clang-tidy with the root .clang-tidy over every first-party source of a native
+# build (its compile_commands.json), several files at once; then shellcheck over every tracked
+# shell script. Exits non-zero on any finding.
+#
+#   bash tools/tidy.sh [-j JOBS] [BUILD]
+#
+# BUILD defaults to build/ and must have been configured (CMake writes compile_commands.json at
+# configure time) and built (the generated headers and sources it names must exist). Files the
+# build generates are left out: they are tables, not code anyone edits.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+while getopts 'j:' option; do
+  case $option in
+    j) jobs=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+build=$(cd "${1:-$root/build}" && pwd)
+if [[ ! -f $build/compile_commands.json ]]; then
+  echo "tidy.sh: no compile_commands.json in $build: configure the native build first" >&2
+  exit 2
+fi
+
+# The sources to check: those of the database below the tree, outside any build folder.
+mapfile -t sources < <(python3 - "$root" "$build" <<'EOF'
+import json, os, sys
+root, build = (os.path.realpath(p) for p in sys.argv[1:3])
+with open(os.path.join(build, "compile_commands.json")) as db:
+    entries = json.load(db)
+files = set()
+for entry in entries:
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    inside = os.path.commonpath([root, path]) == root
+    generated = os.path.commonpath([build, path]) == build
+    if inside and not generated:
+        files.add(path)
+print("\n".join(sorted(files)))
+EOF
+)
+if ((${#sources[@]} == 0)); then
+  echo "tidy.sh: the database in $build names no source of $root" >&2
+  exit 2
+fi
+
+# clang-tidy, one process per file, each file's findings printed together. A file's findings are
+# errors (WarningsAsErrors), so any of them fails its process and the run.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+start=$SECONDS
+status=0
+printf '%s\0' "${sources[@]}" |
+  xargs -0 -n 1 -P "$jobs" sh -c 'out=$(clang-tidy -p "$0" --quiet "$1" 2>&1) || {
+      printf "%s\n" "$out"; exit 1; }' "$build" >"$log" || status=$?
+if ((status != 0)); then
+  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" || true
+  findings=$(grep -c -E ': (warning|error): ' "$log" || true)
+  echo "clang-tidy: $findings findings in ${#sources[@]} files" >&2
+  exit 1
+fi
+echo "clang-tidy: ${#sources[@]} files, no findings ($((SECONDS - start)) s)"
+
+# shellcheck over the tracked scripts: those named .sh and those whose first line starts a shell.
+mapfile -t scripts < <(cd "$root" && git ls-files -z | xargs -0 awk \
+  'FNR == 1 { if (FILENAME ~ /\.(sh|bash)$/ || $0 ~ /^#!.*(bin\/|env )(ba|da|k)?sh( |$)/) print FILENAME; nextfile }')
+if ((${#scripts[@]} > 0)); then
+  (cd "$root" && shellcheck --external-sources "${scripts[@]}")
+fi
+echo "shellcheck: ${#scripts[@]} scripts, no warnings"
