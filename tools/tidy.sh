@@ -62,10 +62,10 @@ if ((status != 0)); then
 fi
 echo "clang-tidy: ${#sources[@]} files, no findings ($((SECONDS - start)) s)"
 
-# shellcheck over the tracked scripts: those named .sh and those whose first line starts a shell.
+# Every tracked shell script through shellcheck: those named .sh and those whose first line starts a shell.
 mapfile -t scripts < <(cd "$root" && git ls-files -z | xargs -0 awk \
   'FNR == 1 { if (FILENAME ~ /\.(sh|bash)$/ || $0 ~ /^#!.*(bin\/|env )(ba|da|k)?sh( |$)/) print FILENAME; nextfile }')
 if ((${#scripts[@]} > 0)); then
-  (cd "$root" && shellcheck --external-sources "${scripts[@]}")
+  (cd "$root" && shellcheck "${scripts[@]}")
 fi
 echo "shellcheck: ${#scripts[@]} scripts, no warnings"

@@ -41,12 +41,12 @@ man -w endscreen >/dev/null 2>&1 || fail "man endscreen finds no page"
 
 # The menu entry's command, with no terminal, in a window on a virtual X server: the first key
 # ends the wobble, the credits stay in the window, the second key ends the run with status 0.
-desktop=$(ls /usr/share/applications/*.desktop | xargs grep -l '^Exec=endscreen$' | head -1)
+desktop=$(grep -l '^Exec=endscreen$' /usr/share/applications/*.desktop | head -1)
 [[ -n $desktop ]] || fail "no menu entry runs endscreen"
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+read -ra exec_line < <(sed -n 's/^Exec=//p' "$desktop")
 # A server that does not start is counted; the run goes on, so the package is removed again.
 start_xvfb 1280x1024x24
-setsid $exec_line </dev/null >"$work/out" 2>"$work/err" &
+setsid "${exec_line[@]}" </dev/null >"$work/out" 2>"$work/err" &
 endscreen_pid=$!
 on_exit '[[ -n $endscreen_pid ]] && kill "$endscreen_pid"'
 if ! window=$(find_window endscreen); then

@@ -20,7 +20,7 @@ require_tools Xvfb openbox xdotool xprop setsid convert compare import
 
 make_work
 start_xvfb 1600x1200x24 || finish
-wm_pid= probe_pid=
+wm_pid='' probe_pid=''
 on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 
@@ -104,7 +104,6 @@ for path in software accelerated; do
   presents_before=$(wc -l <"$work/presents")
   sleep 1
   presents_during=$(($(wc -l <"$work/presents") - presents_before))
-  restored_at=$(date +%s%N)
   xdotool windowactivate --sync "$id" 2>/dev/null
   sleep 0.3
   read -r _ frames_after _ < <(awk -v n="$presents_before" 'NR > n && $3 == 1 {print; exit}' \

@@ -165,7 +165,11 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
       fail "$ENDSCREEN_PRESENTATION: the window was gone half a second after Ctrl+Pause"
     wait_for_file "$work/status" 100
     status=$(cat "$work/status" 2>/dev/null)
-    [[ $status == 255 ]] && pass "$ENDSCREEN_PRESENTATION: Ctrl+Pause: status 255" || fail "$ENDSCREEN_PRESENTATION: Ctrl+Pause gave status '$status'"
+    if [[ $status == 255 ]]; then
+      pass "$ENDSCREEN_PRESENTATION: Ctrl+Pause: status 255"
+    else
+      fail "$ENDSCREEN_PRESENTATION: Ctrl+Pause gave status '$status'"
+    fi
     no_window_left || fail "$ENDSCREEN_PRESENTATION: the window stayed after Ctrl+Pause"
   else
     fail "$ENDSCREEN_PRESENTATION: Ctrl+Pause: no window opened"
@@ -187,8 +191,11 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
       press "$id" space
       wait_for_file "$work/status" 100
       status=$(cat "$work/status" 2>/dev/null)
-      [[ $status == 0 ]] && pass "$ENDSCREEN_PRESENTATION: no terminal: credits in the window until a key, status 0" ||
+      if [[ $status == 0 ]]; then
+        pass "$ENDSCREEN_PRESENTATION: no terminal: credits in the window until a key, status 0"
+      else
         fail "$ENDSCREEN_PRESENTATION: no terminal: status '$status' after the key on the text screen"
+      fi
     fi
   else
     fail "$ENDSCREEN_PRESENTATION: no terminal: no window opened"

@@ -178,14 +178,14 @@ case "$case_name" in
     want_status=255
     ;;
   break-display)
-    tmux_ send-keys -t 0 'C-\'
+    tmux_ send-keys -t 0 "C-\\"
     want_status=255
     ;;
   break-closing)
     # The key ends the loop; Ctrl-\ follows once the closing run has begun.
     tmux_ send-keys -t 0 x
     until_closing || fail "the closing run did not begin"
-    tmux_ send-keys -t 0 'C-\'
+    tmux_ send-keys -t 0 "C-\\"
     want_status=255
     ;;
   keys-for-shell)
@@ -272,7 +272,7 @@ if [ "$want_status" = 0 ] && [ "$case_name" != stop-fg ]; then
 elif [ "$case_name" = break-closing ]; then
   # The break is seen at the first write of the credits, which DOS answers with ^C and the end.
   capture "$work/pane"
-  grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ] ||
+  { grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ]; } ||
     { cat "$work/pane"; fail "the screen is not the credits' first line and ^C"; }
   ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
 elif [ "$want_status" != 0 ]; then

@@ -69,6 +69,6 @@ done
 echo "== behind a link of about 19 KiB/s"
 for size in "80 25" "200 60"; do
   for case in key interrupt; do
-    python3 "$here/../tests/slow_link.py" "$program" $size $case --report
+    python3 "$here/../tests/slow_link.py" "$program" "${size% *}" "${size#* }" "$case" --report
   done
 done

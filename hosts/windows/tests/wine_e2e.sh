@@ -1,4 +1,7 @@
 #!/bin/bash
+# The checks below are functions that wait_for calls by name; shellcheck, not seeing those
+# calls, takes their bodies for unreachable code.
+# shellcheck disable=SC2317
 # endscreen.exe under Wine on a virtual X server (Xvfb), driven by xdotool and seen through
 # screenshots (import):
 #   wine_e2e.sh GROUP EXE PROBE HEADLESS CAPTURE CLOSE-WINDOW
@@ -245,8 +248,7 @@ case $group in
     fi
     if [[ -z $require_wm ]]; then
       openbox >"$work/openbox.log" 2>&1 &
-      wm_pid=$!
-      on_exit 'kill "$wm_pid"'
+      on_exit "kill $!"
       minimised() {
         xdotool windowminimize --sync "$id" 2>/dev/null
         # Nothing drawn for a second.
