@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis: clang-tidy with the root .clang-tidy over every first-party source of a native
-# build (its compile_commands.json), several files at once; then shellcheck over every tracked
-# shell script. Exits non-zero on any finding.
+# build (its compile_commands.json), several files at once; shellcheck over every tracked shell
+# script; and the build's tests against their folders' labels. Exits non-zero on any finding.
 #
 #   bash tools/tidy.sh [-j JOBS] [BUILD]
 #
@@ -49,23 +49,48 @@ fi
 # errors (WarningsAsErrors), so any of them fails its process and the run.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+failed=0
 start=$SECONDS
-status=0
 printf '%s\0' "${sources[@]}" |
   xargs -0 -n 1 -P "$jobs" sh -c 'out=$(clang-tidy -p "$0" --quiet "$1" 2>&1) || {
-      printf "%s\n" "$out"; exit 1; }' "$build" >"$log" || status=$?
-if ((status != 0)); then
+      printf "%s\n" "$out"; exit 1; }' "$build" >"$log" || failed=1
+if ((failed)); then
   grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" || true
   findings=$(grep -c -E ': (warning|error): ' "$log" || true)
   echo "clang-tidy: $findings findings in ${#sources[@]} files" >&2
-  exit 1
+else
+  echo "clang-tidy: ${#sources[@]} files, no findings ($((SECONDS - start)) s)"
 fi
-echo "clang-tidy: ${#sources[@]} files, no findings ($((SECONDS - start)) s)"
 
-# Every tracked shell script through shellcheck: those named .sh and those whose first line starts a shell.
-mapfile -t scripts < <(cd "$root" && git ls-files -z | xargs -0 awk \
-  'FNR == 1 { if (FILENAME ~ /\.(sh|bash)$/ || $0 ~ /^#!.*(bin\/|env )(ba|da|k)?sh( |$)/) print FILENAME; nextfile }')
-if ((${#scripts[@]} > 0)); then
-  (cd "$root" && shellcheck "${scripts[@]}")
+# Every tracked shell script through shellcheck (with the root .shellcheckrc): those named .sh
+# and those whose first line starts a shell.
+mapfile -t scripts < <(cd "$root" && git ls-files -z | xargs -0 awk 'FNR == 1 {
+  if (FILENAME ~ /\.(sh|bash)$/ || $0 ~ /^#!.*(bin\/|env )(ba|da|k)?sh( |$)/) print FILENAME
+  nextfile }')
+start=$SECONDS
+if (cd "$root" && shellcheck "${scripts[@]}"); then
+  echo "shellcheck: ${#scripts[@]} scripts, no findings ($((SECONDS - start)) s)"
+else
+  echo "shellcheck: findings in the ${#scripts[@]} scripts" >&2
+  failed=1
 fi
-echo "shellcheck: ${#scripts[@]} scripts, no warnings"
+# Every test carries its folder's label, and its name starts with one of its labels and a dot,
+# so that `ctest -L FOLDER` selects a folder's tests and the name says where a test lives.
+if ! ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, sys
+tests = json.load(sys.stdin)["tests"]
+wrong = []
+for test in tests:
+    labels = next((p["value"] for p in test.get("properties", []) if p["name"] == "LABELS"), [])
+    name, shown = test["name"], " ".join(labels) or "none"
+    if name.split(".")[0] not in labels:
+        wrong.append(f"  {name}: labels {shown}")
+if wrong:
+    print("tests whose name does not start with one of their labels and a dot:")
+    print("\n".join(wrong))
+    sys.exit(1)
+print(f"test labels: {len(tests)} tests, each named after one of its labels")
+'; then
+  failed=1
+fi
+exit "$failed"

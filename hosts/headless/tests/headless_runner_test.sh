@@ -3,8 +3,8 @@
 # fails, and what it passes through.
 set -u
 runner=$1
-# shellcheck source-path=SCRIPTDIR source=../tools/testlib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/testlib.sh"
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 make_work
 expect_timeout=10
 
