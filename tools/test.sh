@@ -16,7 +16,7 @@ test_jobs=$((jobs < 8 ? jobs : 8))
 
 cmake -S "$root" -B "$root/build" -G Ninja -DENDSCREEN_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
-# Static analysis of what was just built, and of every shell script (about 1.5 minutes at six jobs,
+# Static analysis of what was just built, and of every shell script (about two minutes at six jobs,
 # nearly all of it clang-tidy).
 JOBS=$jobs bash "$root/tools/tidy.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$test_jobs"
