@@ -114,6 +114,18 @@ void CellPainter::SetColours(const Palette& colours) {
   colours_known_ = true;
 }
 
+void CellPainter::SetDepth(ColourDepth depth) {
+  if (depth == depth_) return;
+  depth_ = depth;
+  black_ = Tagged(NearestColour(depth_, 0, 0, 0));
+  for (ColourText& text : texts_) text = ColourText{};
+  Palette colours;
+  std::copy(dac_, dac_ + kPaletteBytes, colours.Bytes);
+  colours_known_ = false;
+  SetColours(colours);
+  Invalidate();
+}
+
 const CellPainter::ColourText& CellPainter::TextOf(uint32_t tagged) {
   // Direct-mapped by a multiplicative hash: the picture's 256 colours and black mostly fall into
   // slots of their own, and a colour that collides is only written out again.
@@ -293,13 +305,20 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
   }
 }
 
-void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out) {
+void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out, size_t budget) {
   const size_t start = out.size();
   out += "\x1b[?2026h";
   const size_t header_end = out.size();
   want_.resize(static_cast<size_t>(layout_.Columns));
   changed_.resize(static_cast<size_t>(layout_.Columns));
-  for (int row = 0; row < layout_.Rows; ++row) {
+  const bool limited = budget != static_cast<size_t>(-1);
+  const int first_row = limited && next_row_ < layout_.Rows ? next_row_ : 0;
+  for (int turn = 0; turn < layout_.Rows; ++turn) {
+    const int row = (first_row + turn) % layout_.Rows;
+    if (limited && out.size() - header_end >= budget) {
+      next_row_ = row;
+      break;
+    }
     const int picture_row = row - layout_.Top;
     const bool in_rows = picture_row >= 0 && picture_row < layout_.Height;
     const uint8_t* top_line = nullptr;

@@ -51,10 +51,16 @@ class CellPainter {
 
   // The palette the frame is shown in, 6-bit as the DAC takes it.
   void SetColours(const Palette& colours);
+  // The terminal turned out to take another depth: every cell is painted again in it.
+  void SetDepth(ColourDepth depth);
 
   // Appends what turns the screen into this frame (or into black, when not shown): the changed
-  // cells inside one synchronized update. Appends nothing when no cell changes.
-  void PaintFrame(const uint8_t* pixels, bool shown, std::string& out);
+  // cells inside one synchronized update. Appends nothing when no cell changes. With a budget,
+  // rows are painted in turn until it is spent (at least one row; the rest keep what they show,
+  // and the next frames start where this one stopped, so every row gets its turn and the newest
+  // frame is what each row catches up with).
+  void PaintFrame(const uint8_t* pixels, bool shown, std::string& out,
+                  size_t budget = static_cast<size_t>(-1));
 
  private:
   struct Cell {
@@ -113,6 +119,7 @@ class CellPainter {
   uint32_t colour_of_index_[kPaletteEntries] = {};
   ColourText texts_[1u << kTextSlotBits];
   uint8_t dac_[kPaletteBytes] = {};  // the palette colour_of_index_ was worked out for
+  int next_row_ = 0;                 // where a frame cut short by its budget goes on
   bool colours_known_ = false;
   uint32_t black_ = 0;
   uint32_t foreground_ = kUnknown;  // the colours the terminal has in force

@@ -4,10 +4,12 @@
 #
 #   tmux_e2e.sh CASE ENDSCREEN PANE_CHECK
 #
-# CASE: picture, key-ends, interrupt, terminate, hangup, break-display, break-closing, crash,
-# resize, stop-continue, stop-fg, keys-for-shell, letter-ends, paste-is-no-key, credits-60x24,
-# credits-40x12, small, colours-xterm, colours-256. Every case checks that `stty -g` and the
-# screen (normal, not alternate) are as they were.
+# CASE: picture, key-ends, escape-ends, interrupt, terminate, hangup, break-display,
+# break-closing, crash, resize, stop-continue, stop-fg, keys-for-shell, letter-ends,
+# paste-is-no-key, credits-60x24, credits-40x12, small, colours-xterm, colours-256. Every case
+# checks that `stty -g` and the screen (normal, not alternate) are as they were. Every wait is a
+# poll with a deadline; a failure prints the pane, the program's output and the last bytes it
+# sent.
 set -u
 case_name=$1
 program=$2
@@ -25,7 +27,18 @@ tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() { tmux_ kill-server 2> /dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-fail() { echo "FAIL ($case_name): $*"; exit 1; }
+fail() {
+  echo "FAIL ($case_name): $*"
+  echo "--- the pane:"
+  tmux_ capture-pane -p 2> /dev/null | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+  echo "--- the program's standard output:"
+  cat "$work/stdout" 2> /dev/null
+  echo "--- its status: $(cat "$work/status" 2> /dev/null)"
+  echo "--- the last bytes sent to the pane:"
+  tail -c 400 "$work/stream" 2> /dev/null | cat -v | fold -w 100 | tail -n 5
+  echo
+  exit 1
+}
 
 columns=160
 rows=50
@@ -80,27 +93,76 @@ wait_for() {  # wait_for FILE SECONDS
   while [ ! -s "$1" ] && [ "$tries" -gt 0 ]; do sleep 0.05; tries=$((tries - 1)); done
   [ -s "$1" ]
 }
+# Polls COMMAND... every 50 ms until it succeeds or SECONDS have passed.
+until_true() {  # until_true SECONDS COMMAND...
+  local tries=$(( $1 * 20 ))
+  shift
+  until "$@"; do
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+}
 
 if [ "$case_name" = stop-fg ]; then
   # An interactive shell, which runs the program as a job of its own and takes it back with fg;
   # fg's status is the job's.
   tmux_ new-session -d -x "$columns" -y "$rows" "env PS1='$ ' bash --norc --noprofile -i" ||
     fail "tmux did not start"
-  sleep 0.3
+  until_true 10 eval 'tmux_ capture-pane -p | grep -q "^\$"' || fail "the shell gave no prompt"
   tmux_ send-keys -t 0 "stty -g > $work/before" Enter
   tmux_ send-keys -t 0 "env -u DISPLAY -u WAYLAND_DISPLAY TERM=$term COLORTERM=$colorterm \
 sh -c 'echo \$\$ > $work/pid; exec $program' > $work/stdout" Enter
 else
   tmux_ new-session -d -x "$columns" -y "$rows" "bash $work/pane.sh" || fail "tmux did not start"
 fi
+# Esc reaches the program at once, as a terminal sends it (tmux would hold it for its own
+# escape-time first).
+tmux_ set-option -s escape-time 0
 tmux_ pipe-pane -o -t 0 "cat > $work/stream"
 wait_for "$work/pid" 10 || fail "the program did not start"
 pid=$(cat "$work/pid")
-sleep 1  # the picture is up and wobbling
 
 capture() { tmux_ capture-pane -p -e -N > "$1"; }
 pane_state() { tmux_ display -p "$1"; }
 pane_tty=$(pane_state '#{pane_tty}')
+frames_sent() { grep -a -o $'\e\\[?2026h' "$work/stream" 2> /dev/null | wc -l; }
+# The picture is on the screen as it should be (or, too small for it, the hint).
+picture_shown() {
+  [ "$(pane_state '#{alternate_on}')" = 1 ] || return 1
+  capture "$work/pane"
+  if [ "$columns" -lt 32 ] || [ "$rows" -lt 12 ]; then
+    grep -q 'needs 32x12' "$work/pane"
+  elif [ "$colorterm" != truecolor ]; then
+    # (The palette's colours are checked in 24-bit colour only.)
+    grep -q -e $'\xE2\x96\x80' -e $'\xE2\x96\x84' "$work/pane"
+  else
+    "$pane_check" picture "$work/pane" "$columns" "$rows" > "$work/pane-check" 2>&1
+  fi
+}
+# The picture is up and wobbling: shown, and frames going on after it.
+until_wobbling() {
+  until_true 10 picture_shown ||
+    fail "the picture did not come: $(cat "$work/pane-check" 2> /dev/null)"
+  { [ "$columns" -lt 32 ] || [ "$rows" -lt 12 ]; } && return 0
+  local shown
+  shown=$(frames_sent)
+  until_true 10 eval '[ "$(frames_sent)" -ge $((shown + 3)) ]' || fail "the picture does not move"
+}
+# The program has read everything typed so far (the terminal's input queue is empty), and sent
+# a few frames since: what was typed did not end the run.
+until_input_read() {
+  until_true 10 python3 -c '
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+queued = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+sys.exit(0 if queued == 0 else 1)' "$pane_tty" || fail "the program did not read its input"
+  local shown
+  shown=$(frames_sent)
+  until_true 10 eval '[ "$(frames_sent)" -ge $((shown + 2)) ] || ! kill -0 $pid 2> /dev/null' ||
+    fail "no frames after the input was read"
+}
+until_wobbling
 until_state() {  # until_state FORMAT VALUE SECONDS
   local tries=$(( $3 * 100 ))
   while [ "$(pane_state "$1")" != "$2" ] && [ "$tries" -gt 0 ]; do
@@ -133,10 +195,8 @@ check_handed_back() {
     fail "stopped, with the terminal's settings changed"
 }
 check_picture_back() {
-  until_state '#{alternate_on}' 1 2 || fail "resumed, but not on the alternate screen"
-  sleep 0.3
-  capture "$work/pane"
-  "$pane_check" picture "$work/pane" "$columns" "$rows" || fail "the picture is not back"
+  until_state '#{alternate_on}' 1 5 || fail "resumed, but not on the alternate screen"
+  until_true 10 picture_shown || fail "the picture is not back: $(cat "$work/pane-check")"
 }
 
 case "$case_name" in
@@ -157,11 +217,21 @@ case "$case_name" in
     tmux_ send-keys -t 0 -l $'\xd0\xb6'
     want_status=0
     ;;
+  escape-ends)
+    # A lone Esc, while the status reports' answers flow.
+    tmux_ send-keys -t 0 Escape
+    want_status=0
+    ;;
   paste-is-no-key)
-    # A bracketed paste is no key: the picture goes on until one is typed.
-    tmux_ send-keys -t 0 -l $'\e[200~pasted\e[201~'
-    sleep 0.5
-    [ "$(pane_state '#{alternate_on}')" = 1 ] || fail "a paste ended the picture"
+    # A paste is no key: the picture goes on until one is typed. tmux brackets a paste only for a
+    # pane that turned bracketed paste on; the marks also come split over two writes.
+    tmux_ set-buffer -b endscreen pasted
+    tmux_ paste-buffer -p -b endscreen -t 0
+    tmux_ send-keys -t 0 -l $'\e[200~paste'
+    tmux_ send-keys -t 0 -l $'d\e[201~'
+    until_input_read
+    kill -0 "$pid" 2> /dev/null && [ "$(pane_state '#{alternate_on}')" = 1 ] ||
+      fail "a paste ended the picture"
     tmux_ send-keys -t 0 x
     want_status=0
     ;;
@@ -190,9 +260,14 @@ case "$case_name" in
     ;;
   keys-for-shell)
     # Typed while the picture tears apart: the shell reads them after the program.
+    # The program is held (SIGSTOP) from the moment the closing run has begun until they are
+    # typed, so that they are typed while it runs, however busy the machine.
     tmux_ send-keys -t 0 x
     until_closing || fail "the closing run did not begin"
+    kill -STOP "$pid" 2> /dev/null
+    stopped || fail "the program had ended before the keys were typed"
     tmux_ send-keys -t 0 -l hello
+    kill -CONT "$pid"
     wait_for "$work/after" 10 || fail "the program did not end"
     tmux_ send-keys -t 0 Enter
     wait_for "$work/read" 5 || fail "the shell read nothing"
@@ -227,7 +302,7 @@ case "$case_name" in
   small)
     # The hint instead of the picture, one line in the middle, and a key still ends the run.
     capture "$work/pane"
-    hint=$(grep -n 'needs 32x12' "$work/pane") || { cat "$work/pane"; fail "no hint"; }
+    hint=$(grep -n 'needs 32x12' "$work/pane") || fail "no hint"
     [ "${hint%%:*}" = $((rows / 2 + 1)) ] || fail "the hint is not on the middle line: $hint"
     [ "$(grep -c '[^ ]' "$work/pane")" = 1 ] || fail "more than the hint on the screen"
     tmux_ send-keys -t 0 x
@@ -241,9 +316,7 @@ case "$case_name" in
     columns=80
     rows=24
     tmux_ resize-window -x "$columns" -y "$rows"
-    sleep 0.5
-    capture "$work/pane"
-    "$pane_check" picture "$work/pane" "$columns" "$rows" || fail "the picture was not re-fitted"
+    until_true 10 picture_shown || fail "the picture was not re-fitted: $(cat "$work/pane-check")"
     tmux_ send-keys -t 0 x
     want_status=0
     ;;
@@ -263,7 +336,7 @@ cmp -s "$work/before" "$work/after" ||
 if [ "$want_status" = 0 ] && [ "$case_name" != stop-fg ]; then
   # The screen and what scrolled off it, wrapped lines joined: every character, in order.
   tmux_ capture-pane -p -e -N -J -S - > "$work/pane"
-  "$pane_check" credits "$work/pane" || { cat "$work/pane"; fail "the credits are not right"; }
+  "$pane_check" credits "$work/pane" || fail "the credits are not right"
   if [ "$columns" -ge 80 ] && [ "$rows" -ge 25 ] && [ "$case_name" != keys-for-shell ]; then
     cursor=$(pane_state '#{cursor_x},#{cursor_y}')
     [ "$cursor" = "0,9" ] || fail "the cursor is at $cursor, not in column 1 of row 10"
@@ -273,25 +346,30 @@ elif [ "$case_name" = break-closing ]; then
   # The break is seen at the first write of the credits, which DOS answers with ^C and the end.
   capture "$work/pane"
   grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ] ||
-    { cat "$work/pane"; fail "the screen is not the credits' first line and ^C"; }
+    fail "the screen is not the credits' first line and ^C"
   ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
 elif [ "$want_status" != 0 ]; then
   # The shell's screen as it was, nothing of the picture on it.
   capture "$work/pane"
   [ "$(head -n 1 "$work/pane")" = "endscreen-e2e: the shell's screen" ] ||
-    { cat "$work/pane"; fail "the shell's screen is not back"; }
+    fail "the shell's screen is not back"
   ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
 fi
 
+# The colour codes sent, one a line, but for the question whether the terminal keeps a 24-bit
+# colour (one set, read back and reset before the picture).
+colour_codes() {
+  grep -a -o -E $'\x1b\\[[0-9;]*m' "$work/stream" | grep -a -v -x -F $'\x1b[38;2;1;2;3m'
+}
 case "$case_name" in
   colours-xterm)
-    ! grep -a -q -E $'\x1b\\[[0-9;]*[34]8;[25];' "$work/stream" ||
+    ! colour_codes | grep -a -q -E '[34]8;[25];' ||
       fail "256-colour or 24-bit codes sent to an 8-colour xterm"
-    grep -a -q -E $'\x1b\\[[0-9;]*[34][0-7]m' "$work/stream" || fail "no colour codes sent"
+    colour_codes | grep -a -q -E '[34][0-7]m' || fail "no colour codes sent"
     ;;
   colours-256)
-    grep -a -q -E $'\x1b\\[[0-9;]*[34]8;5;' "$work/stream" || fail "no 256-colour codes sent"
-    ! grep -a -q -E $'\x1b\\[[0-9;]*[34]8;2;' "$work/stream" || fail "24-bit codes sent"
+    colour_codes | grep -a -q -E '[34]8;5;' || fail "no 256-colour codes sent"
+    ! colour_codes | grep -a -q -E '[34]8;2;' || fail "24-bit codes sent"
     ;;
 esac
 echo "ok ($case_name): status $status, terminal settings unchanged"
