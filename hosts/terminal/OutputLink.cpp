@@ -66,6 +66,7 @@ void OutputLink::StatusAnswered(int64_t now_ns) {
 }
 
 void OutputLink::AttributesAnswered(int64_t) {
+  attributes_answered_once_ = true;
   if (first_round_asked_ && !first_round_done_) {
     first_round_done_ = true;
     // The attributes came before the status report: the terminal does not answer those.
@@ -76,10 +77,15 @@ void OutputLink::AttributesAnswered(int64_t) {
   if (attributes_owed_ == 0) unanswered_ = 0;
 }
 
-bool OutputLink::Busy() const { return asking_ && unanswered_ > 0; }
+bool OutputLink::Busy() const {
+  // The first frame waits for the whole start-up round: what the terminal says of itself decides
+  // how the picture is drawn.
+  return asking_ && (unanswered_ > 0 || (first_round_asked_ && !first_round_done_));
+}
 
 int64_t OutputLink::GiveUpAt() const {
-  if (answered_once_ || !asking_ || unanswered_ == 0) return 0;
+  const bool first_round_open = first_round_asked_ && !first_round_done_;
+  if (!first_round_open && (answered_once_ || !asking_ || unanswered_ == 0)) return 0;
   return first_question_ns_ + kFirstAnswerNs;
 }
 
@@ -109,8 +115,11 @@ void OutputLink::Drain(int64_t now_ns) {
   // A terminal that never answered is taken not to answer at all.
   const int64_t give_up = GiveUpAt();
   if (give_up != 0 && now_ns >= give_up) {
-    asking_ = false;
-    unanswered_ = 0;
+    if (!answered_once_) {
+      asking_ = false;
+      unanswered_ = 0;
+    }
+    if (first_round_asked_ && !first_round_done_) attributes_owed_ = 0;
     first_round_done_ = true;
   }
 }

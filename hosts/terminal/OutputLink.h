@@ -53,6 +53,8 @@ class OutputLink {
   // Whether the terminal is asked at all (until it is found not to answer).
   bool Asking() const { return asking_; }
   bool EverAnswered() const { return answered_once_; }
+  // Whether any question has been answered at all.
+  bool HeardFrom() const { return answered_once_ || attributes_answered_once_; }
   // From the last frame's encoding to its answer.
   int64_t FrameDelay() const { return frame_delay_ns_; }
   // When, with no answer yet, the terminal is taken not to answer at all (0: not waiting).
@@ -99,6 +101,7 @@ class OutputLink {
   int attributes_owed_ = 0;  // attributes requests asked and not answered
   bool asking_ = true;
   bool answered_once_ = false;
+  bool attributes_answered_once_ = false;
   bool first_round_asked_ = false;
   bool first_round_done_ = false;
   int64_t first_question_ns_ = 0;

@@ -160,7 +160,7 @@ bool TerminalHost::Read(int64_t now_ns) {
 bool TerminalHost::AnswersExpected(int64_t now_ns) const {
   if (!link_.Owed() || link_.IsGone()) return false;
   // A terminal that has answered nothing is not waited for once it has had time to.
-  if (!link_.EverAnswered() && !link_.FirstRoundDone()) {
+  if (!link_.HeardFrom()) {
     return now_ns < link_.FirstQuestionAt() + kFirstAnswerGraceNs;
   }
   return true;
@@ -325,7 +325,7 @@ void TerminalHost::Pump(int64_t deadline_ns) {
     if (splitter_.Holding()) sooner(splitter_.HeldDeadline(kEscapeDelayNs));
     if (decoder_.Pending()) sooner(last_key_ns_ + kEscapeDelayNs);
     if (link_.GiveUpAt() != 0) sooner(link_.GiveUpAt());
-    if (closing_keyboard_ && !keyboard_closed_ && link_.Owed() && !link_.EverAnswered()) {
+    if (closing_keyboard_ && !keyboard_closed_ && link_.Owed() && !link_.HeardFrom()) {
       sooner(link_.FirstQuestionAt() + kFirstAnswerGraceNs);
     }
     const bool reading = !keyboard_closed_ && !(closing_keyboard_ && !AnswersExpected(now));
