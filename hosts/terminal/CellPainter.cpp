@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // ▀
 constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // ▄
-constexpr char kFullBlock[] = "\xE2\x96\x88";       // █
 
 unsigned Digits(unsigned value) {
   return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
@@ -257,12 +256,13 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
         draw(Glyph::Lower, cell.Bottom, cell.Top);
         continue;
       }
+      // One colour: a blank in it, whatever foreground is in force (▀ in it over itself is
+      // offered above). Never █ over another background: that background shows at the glyph's
+      // edges, as 1-pixel seams, in terminals whose fonts do not fill the cell exactly.
       draw(Glyph::Blank, step.Foreground, cell.Top);
-      draw(Glyph::Full, cell.Top, step.Background);
       for (const uint32_t colour : next) {
-        if (colour == kUnknown || colour == cell.Top) continue;
-        if (colour != step.Foreground) draw(Glyph::Blank, colour, cell.Top);
-        if (colour != step.Background) draw(Glyph::Full, cell.Top, colour);
+        if (colour == kUnknown || colour == cell.Top || colour == step.Foreground) continue;
+        draw(Glyph::Blank, colour, cell.Top);
       }
     }
   }
@@ -294,9 +294,6 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
         break;
       case Glyph::Lower:
         out += kLowerHalfBlock;
-        break;
-      case Glyph::Full:
-        out += kFullBlock;
         break;
       default:
         out += ' ';

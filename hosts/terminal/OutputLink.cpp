@@ -22,6 +22,9 @@ constexpr int64_t kFirstAnswerNs = 3'000'000'000;
 constexpr int64_t kFramePeriodNs = kNanosecondsPerSecond / kTicksPerSecond;
 // Whatever the link, an update may take this much: a row or two of the widest picture.
 constexpr size_t kLeastBudget = 2048;
+// Until a frame's answer has measured the link, an update takes no more than this: 0.2 s of a
+// slow link (a local terminal answers within a millisecond, and is measured at once).
+constexpr size_t kFirstBudget = 4096;
 
 }  // namespace
 
@@ -59,6 +62,7 @@ void OutputLink::StatusAnswered(int64_t now_ns) {
   // What the frame's bytes took beyond the round trip is the link's rate.
   const int64_t draining = frame_delay_ns_ - round_trip_ns_;
   capped_ = draining > kFramePeriodNs;
+  if (frame_bytes_ > 0) measured_ = true;
   if (frame_bytes_ > 0 && draining > 0) {
     const double sample = static_cast<double>(frame_bytes_) * 1e9 / static_cast<double>(draining);
     rate_ = rate_ == 0 ? sample : (rate_ + sample) / 2;
@@ -90,6 +94,7 @@ int64_t OutputLink::GiveUpAt() const {
 }
 
 size_t OutputLink::UpdateBudget() const {
+  if (!measured_) return kFirstBudget;
   if (!capped_ || rate_ <= 0) return SIZE_MAX;
   return std::max(kLeastBudget, static_cast<size_t>(rate_ * kUpdateSeconds));
 }

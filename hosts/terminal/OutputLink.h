@@ -13,7 +13,7 @@
 // The answers also measure the link: the quickest answer is its round trip, and a frame's bytes
 // over the rest of its answer's delay its rate. When a frame takes longer than a frame period to
 // drain, an update is capped at what the link carries in kUpdateSeconds, so that a key or Ctrl-C
-// never waits behind more than that.
+// never waits behind more than that; until the first frame has been answered, at a few KiB.
 #pragma once
 
 #include <cstddef>
@@ -113,6 +113,7 @@ class OutputLink {
   int64_t round_trip_ns_ = -1;  // the quickest answer so far
   double rate_ = 0;             // bytes per second, from the frames' answers
   bool capped_ = false;         // the last frame took longer than a frame period to drain
+  bool measured_ = false;       // a frame's answer has measured the link
 };
 
 }  // namespace endscreen

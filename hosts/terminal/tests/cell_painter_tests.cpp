@@ -15,7 +15,8 @@ namespace {
 
 // Just enough of a terminal for what the painter sends: CUP, CUF, SGR colours, synchronized
 // output, and the four characters a cell is drawn with: a blank (both halves in the background
-// colour), ▀ (top in the foreground), ▄ (bottom in the foreground) and █ (both in the foreground).
+// colour), ▀ (top in the foreground), ▄ (bottom in the foreground) and █ (both in the foreground,
+// which the painter never sends over another background).
 class ModelTerminal {
  public:
   struct Cell {
@@ -42,6 +43,8 @@ class ModelTerminal {
         Put(background_, foreground_);
         i += 3;
       } else if (bytes.compare(i, 3, "\xE2\x96\x88") == 0) {
+        // Over another background, that background shows at the glyph's edges in some fonts.
+        if (background_ != foreground_) ++seams_;
         Put(foreground_, foreground_);
         i += 3;
       } else {
@@ -54,6 +57,7 @@ class ModelTerminal {
 
   const Cell& At(int column, int row) const { return cells_[row * columns_ + column]; }
   int RedundantColours() const { return redundant_colours_; }
+  int Seams() const { return seams_; }
   int CellsWritten() const { return cells_written_; }
   int SyncDepth() const { return sync_depth_; }
 
@@ -136,6 +140,7 @@ class ModelTerminal {
   int foreground_ = -1;
   int background_ = -1;
   int redundant_colours_ = 0;
+  int seams_ = 0;
   int cells_written_ = 0;
   int sync_depth_ = 0;
   bool eight_colours_;
@@ -305,8 +310,29 @@ TEST_P(CellPainterTest, RowsShiftedFrameAfterFrameStayExact) {
     painter_.PaintFrame(moved.Pixels, true, out);
     terminal_.Apply(out);
     EXPECT_EQ(terminal_.RedundantColours(), 0) << "frame " << frame;
+    EXPECT_EQ(terminal_.Seams(), 0) << "frame " << frame;
     ExpectScreenShows(moved, true);
   }
+}
+
+TEST_P(CellPainterTest, ABudgetPaintsRowsInTurnAndTheNewestFrameWins) {
+  // The first frame in updates of about 600 bytes: each takes rows in turn until its budget is
+  // spent (at most one row over it); a frame that comes meanwhile is what the rest catch up with.
+  constexpr size_t kBudget = 600;
+  FrameBuffer newer = frame_;
+  std::memset(newer.Pixels + 100 * kFrameColumns, 7, 20 * kFrameColumns);
+  std::string out;
+  int updates = 0;
+  for (; updates < 4 * kRows; ++updates) {
+    out.clear();
+    painter_.PaintFrame(updates < 2 ? frame_.Pixels : newer.Pixels, true, out, kBudget);
+    if (out.empty()) break;
+    terminal_.Apply(out);
+    EXPECT_LE(out.size(), kBudget + 16 + static_cast<size_t>(kColumns) * 25) << updates;
+    EXPECT_EQ(terminal_.SyncDepth(), 0);
+  }
+  EXPECT_GT(updates, 2);
+  ExpectScreenShows(newer, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CellPainterTest,
@@ -335,13 +361,13 @@ TEST(CellPainterChoices, ShortestWayToDrawARow) {
   const auto both = [](const char* f, const char* b) {
     return std::string("\x1b[38;2;") + f + ";48;2;" + b + "m";
   };
-  const std::string upper = "\xE2\x96\x80", lower = "\xE2\x96\x84", full = "\xE2\x96\x88";
+  const std::string upper = "\xE2\x96\x80", lower = "\xE2\x96\x84";
   for (const Case& c : std::vector<Case>{
            {"one colour is a blank in the background", {}, {{1, 1}}, bg(R) + " "},
-           {"one colour that is the foreground in force is a full block, keeping the background",
+           {"one colour is never a full block over another background",
             {},
             {{1, 2}, {1, 1}, {1, 2}},
-            both(R, G) + upper + full + upper},
+            both(R, G) + upper + bg(R) + " " + bg(G) + upper},
            {"the half block turns over to keep a colour in force",
             {},
             {{1, 2}, {2, 3}},
@@ -395,6 +421,7 @@ TEST(CellPainterChoices, ShortestWayToDrawARow) {
     const std::string wrapped = "\x1b[?2026h\x1b[10;11H" + c.Shortest + "\x1b[?2026l";
     EXPECT_LE(out.size(), wrapped.size()) << testing::PrintToString(out);
     EXPECT_EQ(terminal.RedundantColours(), 0);
+    EXPECT_EQ(terminal.Seams(), 0);
     for (int column = 0; column < kColumns; ++column) {
       ASSERT_EQ(terminal.At(column, kRow).Top, expected[column].first) << "column " << column;
       ASSERT_EQ(terminal.At(column, kRow).Bottom, expected[column].second) << "column " << column;

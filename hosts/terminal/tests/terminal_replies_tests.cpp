@@ -150,6 +150,7 @@ TEST_F(OutputLinkTest, AFrameIsFollowedByItsQuestionAndBusyUntilAnswered) {
   link.Drain(0);
   EXPECT_EQ(ReadTerminal(), "frame\x1b[5n");
   EXPECT_TRUE(link.Busy());
+  EXPECT_LT(link.UpdateBudget(), SIZE_MAX);  // not measured yet: a modest update
   link.StatusAnswered(1'000'000);
   EXPECT_FALSE(link.Busy());
   EXPECT_EQ(link.UpdateBudget(), SIZE_MAX);  // a quick link is not capped

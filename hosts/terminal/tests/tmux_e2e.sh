@@ -347,13 +347,15 @@ elif [ "$case_name" = break-closing ]; then
   capture "$work/pane"
   grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ] ||
     fail "the screen is not the credits' first line and ^C"
-  ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
+  ! grep -q -e $'\xE2\x96\x80' -e $'\xE2\x96\x84' -e $'\xE2\x96\x88' "$work/pane" ||
+    fail "the picture is left on the screen"
 elif [ "$want_status" != 0 ]; then
   # The shell's screen as it was, nothing of the picture on it.
   capture "$work/pane"
   [ "$(head -n 1 "$work/pane")" = "endscreen-e2e: the shell's screen" ] ||
     fail "the shell's screen is not back"
-  ! grep -q $'\xE2\x96[\x80\x84\x88]' "$work/pane" || fail "the picture is left on the screen"
+  ! grep -q -e $'\xE2\x96\x80' -e $'\xE2\x96\x84' -e $'\xE2\x96\x88' "$work/pane" ||
+    fail "the picture is left on the screen"
 fi
 
 # The colour codes sent, one a line, but for the question whether the terminal keeps a 24-bit
