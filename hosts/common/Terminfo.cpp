@@ -19,10 +19,13 @@ int TerminfoColours(const char* term, int tty) {
 bool ColourDepthOfTerminal(int tty, ColourDepth& depth) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
-  // COLORTERM is passed on by programs that stand between, and GNU screen (TERM=screen...) cannot
-  // draw 24-bit colour: there it is not believed, but under tmux, which sets TERM=screen too.
+  // COLORTERM is passed on by the programs that stand between, and GNU screen cannot draw 24-bit
+  // colour: under it COLORTERM is not believed. It is there when its STY is set (which reaches
+  // whatever runs inside it, tmux included), or TERM is screen... and no tmux, which gives its
+  // panes TERM=screen too, says it is there.
   const char* colorterm = std::getenv("COLORTERM");
-  const bool in_screen = std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr;
+  const bool in_screen = std::getenv("STY") != nullptr ||
+                         (std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr);
   if (colorterm != nullptr && !in_screen &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     depth = ColourDepth::TrueColour;
