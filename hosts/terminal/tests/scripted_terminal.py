@@ -153,6 +153,12 @@ def main():
 
     pid, master = start(program, term, colorterm)
     terminal = Terminal(master, answers)
+    # From the start-up questions to the first frame (a terminal that does not answer status
+    # reports must not keep the picture waiting).
+    terminal.until(lambda: b"\x1b[c" in terminal.stream, 20)
+    asked = time.monotonic()
+    terminal.until(lambda: FRAME in terminal.stream, 0.5 if case == "silent" else 20)
+    first_frame = time.monotonic() - asked
     faults = []
     # The picture is up: frames have come (with nothing answered, only the first).
     # A silent terminal gets its key while the host still waits for the first answer.
@@ -169,6 +175,7 @@ def main():
     os.write(master, key)
     if not terminal.until(lambda: terminal.stream.find(CREDITS, mark) >= 0, 20):
         faults.append("the credits did not come")
+    credits = time.monotonic() - pressed
     terminal.until(lambda: False, 10)  # to the end
     status = status_of(pid, 10)
     ended = time.monotonic() - pressed
@@ -202,7 +209,9 @@ def main():
         print(repr(stream[-600:]))
         print("--- the questions it asked:", " ".join(terminal.asked[:12]))
         return 1
-    print(f"ok ({case}): status {status}, {stream.count(FRAME)} frames, key -> end {ended:.2f} s")
+    first = f"{first_frame * 1000:.0f} ms" if FRAME in stream[:mark] else "none yet"
+    print(f"ok ({case}): status {status}, first frame {first} after the questions, "
+          f"key -> credits {credits:.2f} s, key -> end {ended:.2f} s")
     return 0
 
 
