@@ -16,9 +16,11 @@
 // never waits behind more than that; until the first frame has been answered, at a few KiB.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace endscreen {
 
@@ -31,6 +33,10 @@ class OutputLink {
   void Queue(const char* bytes, size_t length) { out_.append(bytes, length); }
   void Queue(const char* bytes);
   bool Empty() const { return out_.empty(); }
+  // What is queued and not written yet.
+  std::string_view Unwritten() const {
+    return std::string_view(out_).substr(std::min(out_start_, out_.size()));
+  }
 
   // A frame has been appended since `begin` (the size of Out() before it): the question follows.
   void FrameQueued(size_t begin, int64_t now_ns);

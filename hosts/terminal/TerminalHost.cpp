@@ -35,6 +35,7 @@ constexpr char kAskTerminal[] =
     "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kLeaveText[] = "\x1b[0m\x1b[?25h";
+constexpr char kKeyboardModeOff[] = "\x1b[<u";
 
 int64_t NowNs() { return MonotonicNanoseconds(); }
 
@@ -55,7 +56,7 @@ void TerminalHost::UpdateRestore() {
   std::string restore;
   if (alternate_screen_) restore += kEndUpdate;
   restore += kLeaveText;
-  if (unambiguous_keys_) restore += "\x1b[<u";
+  if (unambiguous_keys_) restore += kKeyboardModeOff;
   if (alternate_screen_) {
     restore += paste_was_set_ ? "\x1b[?2004h" : "\x1b[?2004l";
     restore += alternate_scroll_was_set_ ? "\x1b[?1007h" : "\x1b[?1007l";
@@ -67,9 +68,15 @@ void TerminalHost::UpdateRestore() {
 void TerminalHost::KeyboardMode(bool unambiguous) {
   if (unambiguous == unambiguous_keys_) return;
   // The progressive keyboard protocol's first level: Esc, Alt and Ctrl forms as CSI ... u.
-  link_.Queue(unambiguous ? "\x1b[>1u" : "\x1b[<u");
+  link_.Queue(unambiguous ? "\x1b[>1u" : kKeyboardModeOff);
   unambiguous_keys_ = unambiguous;
   UpdateRestore();
+}
+
+bool TerminalHost::KeyboardModeOffUnwritten() const {
+  // Turned off once the program had its last key, and not written yet: thrown away with the rest,
+  // it must be sent again.
+  return link_.Unwritten().find(kKeyboardModeOff) != std::string_view::npos;
 }
 
 void TerminalHost::TerminalGone() {
@@ -108,8 +115,10 @@ void TerminalHost::LeavePicture() {
   // sequence the flush cut short. The answers to questions thrown away never come: the
   // attributes asked behind the way out say when every other answer is in.
   const bool expected = AnswersExpected(NowNs());
+  const bool keyboard_mode_owed = KeyboardModeOffUnwritten();
   link_.Flush();
   link_.Queue(session_.RestoreSequence(), session_.RestoreLength());
+  if (keyboard_mode_owed) link_.Queue(kKeyboardModeOff);
   unambiguous_keys_ = false;
   alternate_screen_ = false;
   frame_waiting_ = false;
@@ -118,8 +127,10 @@ void TerminalHost::LeavePicture() {
 
 void TerminalHost::Suspend() {
   // Whatever is on its way is cut at the next sequence; the terminal goes back as it was found.
+  const bool keyboard_mode_owed = KeyboardModeOffUnwritten();
   link_.DropUnwritten();
   link_.Queue(session_.RestoreSequence(), session_.RestoreLength());
+  if (keyboard_mode_owed) link_.Queue(kKeyboardModeOff);
   unambiguous_keys_ = false;
   // The shell may already count the job as stopped and have taken the terminal back (it waits for
   // its own child, a wrapper that stops at once): the hand-back finishes all the same, rather than

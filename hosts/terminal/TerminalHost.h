@@ -90,6 +90,7 @@ class TerminalHost final : public Host {
   void Resume(bool reread);  // SIGCONT: raw mode and the picture again
   void EnterPicture(bool ask);
   void KeyboardMode(bool unambiguous);
+  bool KeyboardModeOffUnwritten() const;
   void UpdateRestore();  // what undoes the host's modes, for every way out
 
   TtySession session_;
