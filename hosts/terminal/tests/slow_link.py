@@ -222,6 +222,9 @@ def main():
         faults.append("an answer to a status request was echoed")
     for fault in faults:
         print("FAIL:", fault)
+    if faults:
+        print("--- the last bytes the program sent:")
+        print(repr(bytes(terminal.stream[-600:])))
     return 1 if faults else 0
 
 
