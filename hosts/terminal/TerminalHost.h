@@ -127,6 +127,7 @@ class TerminalHost final : public Host {
   bool input_ready_ = true;
   bool wake_ready_ = true;
   bool terminal_gone_ = false;
+  bool finishing_ = false;  // handing the terminal back (at the end, or before a stop)
 
   // What the terminal said of itself.
   bool asked_ = false;

@@ -51,7 +51,8 @@ void TerminalHost::HandleReplies(int64_t now_ns) {
       }
       case ReplyKind::KeyboardFlags:
         keyboard_protocol_ = true;
-        if (alternate_screen_ && !closing_keyboard_) KeyboardMode(true);
+        // (Not while the terminal is being handed back: the answer may come that late.)
+        if (alternate_screen_ && !closing_keyboard_ && !finishing_) KeyboardMode(true);
         break;
       case ReplyKind::ModeReport:
         // 1 set, 2 reset, 3 and 4 the same for good; 0 not known (left as assumed).
@@ -141,6 +142,7 @@ void TerminalHost::Finish(int64_t most_ns) {
   int64_t now = NowNs();
   if (AnswersExpected(now)) link_.FenceIfNeeded(now);
   const int64_t end = now + most_ns;
+  finishing_ = true;
   for (;;) {
     now = NowNs();
     link_.Drain(now);
@@ -154,13 +156,14 @@ void TerminalHost::Finish(int64_t most_ns) {
       if (!Read(now)) link_.Forget();
       key_bytes_.clear();
     }
-    if ((link_.Empty() && !AnswersExpected(now)) || now >= end) return;
+    if ((link_.Empty() && !AnswersExpected(now)) || now >= end) break;
     pollfd watched{session_.Tty(), static_cast<short>(link_.Empty() ? POLLIN : POLLOUT | POLLIN),
                    0};
     poll(&watched, 1, 10);
     if (watched.revents & POLLOUT) link_.SetWritable();
     if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalGone();
   }
+  finishing_ = false;
 }
 
 void TerminalHost::Pump(int64_t deadline_ns) {
