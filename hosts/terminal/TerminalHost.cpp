@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -207,12 +208,16 @@ void TerminalHost::Present() {
 }
 
 void TerminalHost::EnterPicture(bool ask) {
-  if (ask) link_.Queue(kAskModes);
+  // The Linux console knows neither question, and would print part of them: ESC P starts its own
+  // palette sequence, and a $ ends a CSI sequence there.
+  const char* term = std::getenv("TERM");
+  const bool console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  if (ask && !console) link_.Queue(kAskModes);
   link_.Queue(kEnterGraphics);
   alternate_screen_ = true;
   repaint_ = true;
   if (ask) {
-    link_.Queue(kAskTerminal);
+    if (!console) link_.Queue(kAskTerminal);
     link_.AskFirstRound(NowNs());
     asked_ = true;
   }
