@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,8 +22,12 @@ struct SignalShared {
   int tty = -1;
   termios saved{};
   bool have_saved = false;
-  char restore[160] = {};
-  volatile size_t restore_length = 0;
+  // The restore sequence in two buffers: the one a handler reads is never written. A new sequence
+  // is copied into the other, and only then is that one published by its index, so a signal at
+  // any moment sees a whole sequence, the old one or the new.
+  char restore[2][160] = {};
+  size_t restore_length[2] = {};
+  volatile sig_atomic_t restore_shown = 0;
   int wake_read = -1;
   int wake_write = -1;
   volatile sig_atomic_t interrupt = 0;
@@ -74,10 +79,13 @@ extern "C" void OnCrashSignal(int signal_number) {
     // The descriptor is non-blocking and its queue may be full: wait for room this once.
     const int flags = fcntl(g_signals.tty, F_GETFL);
     if (flags >= 0) fcntl(g_signals.tty, F_SETFL, flags & ~O_NONBLOCK);
+    const int shown = g_signals.restore_shown;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const char* restore = g_signals.restore[shown];
+    const size_t length = g_signals.restore_length[shown];
     size_t done = 0;
-    while (done < g_signals.restore_length) {
-      const ssize_t written =
-          write(g_signals.tty, g_signals.restore + done, g_signals.restore_length - done);
+    while (done < length) {
+      const ssize_t written = write(g_signals.tty, restore + done, length - done);
       if (written > 0) {
         done += static_cast<size_t>(written);
       } else if (written < 0 && errno == EINTR) {
@@ -206,15 +214,22 @@ void TtySession::RereadSettings() {
 }
 
 void TtySession::SetRestoreSequence(const char* bytes, size_t length) {
-  // Shorten first, so that a signal in between writes a prefix that is still valid.
-  g_signals.restore_length = 0;
-  if (length > sizeof g_signals.restore) length = sizeof g_signals.restore;
-  std::memcpy(g_signals.restore, bytes, length);
-  g_signals.restore_length = length;
+  const int spare = 1 - g_signals.restore_shown;
+  if (length > sizeof g_signals.restore[spare]) length = sizeof g_signals.restore[spare];
+  std::memcpy(g_signals.restore[spare], bytes, length);
+  g_signals.restore_length[spare] = length;
+  // Neither the copy nor the length may be moved past the publication by the compiler: a handler
+  // would then write the new length's worth of old bytes.
+  std::atomic_signal_fence(std::memory_order_release);
+  g_signals.restore_shown = spare;
 }
 
-const char* TtySession::RestoreSequence() const { return g_signals.restore; }
-size_t TtySession::RestoreLength() const { return g_signals.restore_length; }
+const char* TtySession::RestoreSequence() const {
+  return g_signals.restore[g_signals.restore_shown];
+}
+size_t TtySession::RestoreLength() const {
+  return g_signals.restore_length[g_signals.restore_shown];
+}
 
 void TtySession::HoldBackgroundSignals(bool held) {
   sigset_t background;
