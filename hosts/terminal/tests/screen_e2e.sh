@@ -7,7 +7,7 @@
 #   screen_e2e.sh ENDSCREEN
 set -u
 program=$1
-# shellcheck source=../../../tools/testlib.sh
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 require_tools screen tmux
 make_work
@@ -25,14 +25,6 @@ report() {
   echo
   finish
 }
-until_true() {  # until_true SECONDS COMMAND...
-  local tries=$(($1 * 20))
-  shift
-  until "$@"; do
-    ((tries-- > 0)) || return 1
-    sleep 0.05
-  done
-}
 
 printf 'logfile flush 0\n' > "$work/screenrc"
 cat > "$work/pane.sh" << PANE
@@ -42,10 +34,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u STY TERM=xterm-256color COLORTERM=truecolor
 exec sleep 60
 PANE
 tmux_ new-session -d -x 100 -y 40 "bash $work/pane.sh" || report "tmux did not start"
-until_true 20 eval '[ "$(grep -a -o $'"'"'\e\[?2026h'"'"' "$work/log" 2> /dev/null | wc -l)" -ge 5 ]' ||
+wait_until 20 eval '[ "$(grep -a -o $'"'"'\e\[?2026h'"'"' "$work/log" 2> /dev/null | wc -l)" -ge 5 ]' ||
   report "no picture came"
 tmux_ send-keys -t 0 x
-until_true 20 test -s "$work/status" || report "the run did not end"
+wait_until 20 test -s "$work/status" || report "the run did not end"
 [[ $(cat "$work/status") == 0 ]] || report "status $(cat "$work/status"), expected 0"
 grep -a -q 'Check the QUILBOR TEAM internet sites:' "$work/log" || report "no credits"
 codes=$(grep -a -o -E $'\e\\[[0-9;]*m' "$work/log" | grep -a -v -x -F $'\e[38;2;1;2;3m')

@@ -12,7 +12,7 @@
 set -u
 case_name=$1
 program=$2
-# shellcheck source=../../../tools/testlib.sh
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 require_tools xterm Xvfb xdotool import identify
 make_work
@@ -43,6 +43,7 @@ xterm -geometry 100x40 -title "$title" \
   -xrm 'XTerm*alternateScroll: true' -xrm 'XTerm*allowSendEvents: true' \
   -xrm "XTerm*printerCommand: cat > $work/screen" -xrm 'XTerm*printAttributes: 0' \
   -e bash "$work/inner.sh" > "$work/xterm.log" 2>&1 &
+# shellcheck disable=SC2034  # read by the command run at the end
 xterm_pid=$!
 on_exit 'kill "$xterm_pid"'
 
@@ -57,21 +58,12 @@ report() {
   echo "--- left for the shell: $(cat -v "$work/leftover" 2> /dev/null)"
   finish
 }
-until_true() {  # until_true SECONDS COMMAND...
-  local tries=$(($1 * 20))
-  shift
-  until "$@"; do
-    ((tries-- > 0)) || return 1
-    sleep 0.05
-  done
-}
 
 window=$(find_window "$title" 20) || report "no xterm window"
-until_true 20 test -s "$work/pid" || report "the program did not start"
-pid=$(cat "$work/pid")
+wait_until 20 test -s "$work/pid" || report "the program did not start"
 # The picture is up: the window shows many colours (the shell's screen has two).
 colours() { import -window "$window" png:- 2> /dev/null | identify -format '%k' - 2> /dev/null; }
-until_true 20 eval '[ "$(colours)" -ge 32 ] 2> /dev/null' || report "no picture in the window"
+wait_until 20 eval '[ "$(colours)" -ge 32 ] 2> /dev/null' || report "no picture in the window"
 
 xdotool windowfocus --sync "$window" 2> /dev/null || true
 case "$case_name" in
@@ -88,8 +80,8 @@ case "$case_name" in
     ;;
 esac
 
-until_true 20 test -e "$work/done" || report "the run did not end"
-until_true 10 test -s "$work/screen" || report "xterm printed no screen"
+wait_until 20 test -e "$work/done" || report "the run did not end"
+wait_until 10 test -s "$work/screen" || report "xterm printed no screen"
 status=$(cat "$work/status")
 [[ $status == "$want_status" ]] || report "status $status, expected $want_status"
 cmp -s "$work/before" "$work/after" || report "the terminal's settings changed"
