@@ -42,7 +42,8 @@ for page in "${pages[@]}"; do
   [[ -z $warnings ]] || fail "man --warnings on $page: $warnings"
   zcat "$file" | grep -q "^\.TH .* \"endscreen $version\"" || fail "$page does not carry $version"
   section=${page%%/*}
-  zcat "$file" | grep -q "^\.TH [^ ]* ${section#man} " || fail "$page is not in section ${section#man}"
+  zcat "$file" | grep -q "^\.TH [^ ]* ${section#man} " ||
+    fail "$page is not in section ${section#man}"
 done
 # Every option the commands take is in their page.
 for program in endscreen-headless endscreen-capture; do
@@ -53,7 +54,8 @@ for program in endscreen-headless endscreen-capture; do
 done
 # The main page names the data where it was installed, and the environment the hosts read.
 main_page=$(zcat "$root/share/man/man1/endscreen.1.gz")
-grep -qF "/usr/share/endscreen/ENDSCRN.EXE" <<<"$main_page" || fail "endscreen.1 names no ENDSCRN.EXE"
+grep -qF "/usr/share/endscreen/ENDSCRN.EXE" <<<"$main_page" ||
+  fail "endscreen.1 names no ENDSCRN.EXE"
 for variable in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER TERM COLORTERM; do
   grep -q "^\.B.* $variable\b" <<<"$main_page" || fail "endscreen.1 does not describe $variable"
 done
@@ -157,7 +159,8 @@ if ((${#debs[@]} == 2)); then
   done < <(find "$work/unpacked" -type f -print0)
 
   lintian --display-info --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1
-  grep -E '^[EW]: |hardening' "$work/lintian.log" && fail "lintian has errors, warnings or hardening tags"
+  grep -E '^[EW]: |hardening' "$work/lintian.log" &&
+    fail "lintian has errors, warnings or hardening tags"
 fi
 
 finish "ok: install tree and packages"
