@@ -37,20 +37,20 @@ endscreen_harden_compile(-fstack-clash-protection "-f(no-)?stack-clash-protectio
 endscreen_harden_compile(-fcf-protection "-f(no-)?cf-protection")
 
 # Level 3 checks the sizes the compiler can only tell at run time as well; the C library falls
-# back to level 2 by itself where the compiler cannot. The macro needs optimisation (a Debug build
-# would only warn), and the sanitizers check the same calls their own way.
+# back to level 2 by itself where the compiler cannot. The macro needs optimisation (elsewhere the
+# C library only warns), and the sanitizers check the same calls their own way.
 if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE" AND NOT ENDSCREEN_SANITIZE)
-  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
-                      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>)
+  set(endscreen_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  add_compile_options($<${endscreen_optimised}:-U_FORTIFY_SOURCE>
+                      $<${endscreen_optimised}:-D_FORTIFY_SOURCE=3>)
 endif()
 
 # Position independent executables: compiled as such everywhere (the static libraries end up in
 # executables only), linked as such. Not -fPIC for the libraries: that would make their functions
 # interposable and keep them from being inlined into one another.
 if(NOT CMAKE_CXX_FLAGS MATCHES "-f(no-)?(pie|PIE|pic|PIC)( |$)")
-  set(type $<TARGET_PROPERTY:TYPE>)
-  add_compile_options(
-    $<$<NOT:$<OR:$<STREQUAL:${type},SHARED_LIBRARY>,$<STREQUAL:${type},MODULE_LIBRARY>>>:-fPIE>)
+  set(endscreen_shared_types SHARED_LIBRARY$<SEMICOLON>MODULE_LIBRARY)
+  add_compile_options($<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:TYPE>,${endscreen_shared_types}>>:-fPIE>)
 endif()
 if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-(no-)?pie( |$)")
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
