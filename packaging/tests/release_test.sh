@@ -2,7 +2,8 @@
 # The release made from a build folder: the source tarball holds the sources and nothing that
 # building, packaging or version control leave beside them; unpacked in two folders of different
 # names and depths, each configures with `cmake -S . -B build`, builds, runs, and makes Debian
-# packages identical byte for byte to the other's.
+# packages identical byte for byte to the other's; the first then builds and passes the unit tests
+# of the core and of what the hosts share.
 #   release_test.sh SOURCE_DIR BUILD_DIR VERSION
 # The two builds hold what the packages hold (no tests, no benchmarks), in the default build type,
 # side by side: a minute or two of every core. So it runs on CI (CI=true) or with
@@ -76,12 +77,24 @@ for i in "${!pids[@]}"; do
 done
 ((failures == 0)) || finish
 
-# What was built runs.
+# What was built runs, and the quick tests (no display, no terminal, no browser) pass there.
 first=${checkouts[0]}/$name/build
 "$first/endscreen-headless" --key 1:1C0D --text-out "$work/text.txt" >"$work/run.log" 2>&1 ||
   fail "endscreen-headless built from the tarball fails: $(cat "$work/run.log")"
 grep -q "Check the QUILBOR TEAM internet sites:" "$work/text.txt" 2>/dev/null ||
   fail "endscreen-headless built from the tarball shows no credits"
+unit_tests=(tests/endscreen_tests hosts/common/host_common_tests)
+if (cd "${checkouts[0]}/$name" && cmake -S . -B build -DENDSCREEN_TESTS=ON &&
+    cmake --build build -j "$jobs" --target "${unit_tests[@]##*/}") >"$work/tests-build.log" 2>&1
+then
+  for tests in "${unit_tests[@]}"; do
+    "$first/$tests" --gtest_brief=1 >"$work/unit.log" 2>&1 ||
+      fail "${tests##*/} from the tarball: $(tail -30 "$work/unit.log")"
+  done
+else
+  tail -40 "$work/tests-build.log"
+  fail "building the unit tests from the tarball"
+fi
 
 # ---- The same packages from both ----
 debs_a=$(cd "${checkouts[0]}/deb" && ls -- *.deb 2>/dev/null)
