@@ -16,7 +16,7 @@ fi
 # shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
 # Wanted here, so nothing is skipped: a missing tool is a failure.
-if tool=$(first_missing apt-get dpkg-query Xvfb xdotool setsid); then
+if tool=$(first_missing apt-get dpkg-query Xvfb xdotool setsid import convert); then
   echo "FAIL: $tool is not installed"
   exit 1
 fi
@@ -39,6 +39,9 @@ apt_get install "$deb" || { cat "$work/apt.log"; echo "FAIL: apt-get install $de
 installed endscreen || fail "endscreen is not installed"
 [[ -z $tools_before ]] && installed endscreen-tools && fail "endscreen-tools came with endscreen"
 man -w endscreen >/dev/null 2>&1 || fail "man endscreen finds no page"
+version=$(dpkg-query -W -f='${Version}' endscreen)
+[[ $(endscreen --version 2>&1) == "endscreen $version" ]] ||
+  fail "endscreen --version says '$(endscreen --version 2>&1)', not 'endscreen $version'"
 
 # The menu entry's command, with no terminal, in a window on a virtual X server: the first key
 # ends the wobble, the credits stay in the window, the second key ends the run with status 0.
@@ -50,17 +53,38 @@ start_xvfb 1280x1024x24
 setsid $exec_line </dev/null >"$work/out" 2>"$work/err" &
 endscreen_pid=$!
 on_exit '[[ -n $endscreen_pid ]] && kill "$endscreen_pid"'
+# What the window shows, told by its number of colours: the wobbling picture has many, the text
+# screen of the credits 16 at most (and more than the one of a blank window). Waits up to 20 s.
+window_shows() {  # WINDOW picture|credits
+  local colours _
+  for _ in $(seq 40); do
+    colours=$(import -window "$1" "$work/shot.png" 2>/dev/null &&
+              convert "$work/shot.png" -format %k info: 2>/dev/null)
+    if [[ $colours =~ ^[0-9]+$ ]]; then
+      [[ $2 == picture ]] && ((colours > 16)) && return 0
+      [[ $2 == credits ]] && ((colours > 1 && colours <= 16)) && return 0
+    fi
+    kill -0 "$endscreen_pid" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+press() {  # WINDOW KEY
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key --clearmodifiers "$2"
+}
 if ! window=$(find_window endscreen); then
   fail "endscreen opened no window: $(cat "$work/err")"
+elif ! window_shows "$window" picture; then
+  fail "the window showed no picture: $(cat "$work/err")"
 else
-  sleep 0.5
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key --clearmodifiers Return
-  sleep 1.5
-  kill -0 "$endscreen_pid" 2>/dev/null || fail "the window closed before showing the credits"
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key --clearmodifiers Return
-  for _ in $(seq 100); do kill -0 "$endscreen_pid" 2>/dev/null || break; sleep 0.1; done
+  press "$window" Return
+  if ! window_shows "$window" credits; then
+    fail "the window did not stay with the credits: $(cat "$work/err")"
+  else
+    press "$window" Return
+    for _ in $(seq 100); do kill -0 "$endscreen_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
 fi
 if kill -0 "$endscreen_pid" 2>/dev/null; then
   fail "endscreen is still running after two keys"
