@@ -45,13 +45,14 @@ version=$(dpkg-query -W -f='${Version}' endscreen)
 
 # The menu entry's command, with no terminal, in a window on a virtual X server: the first key
 # ends the wobble, the credits stay in the window, the second key ends the run with status 0.
-desktop=$(ls /usr/share/applications/*.desktop | xargs grep -l '^Exec=endscreen$' | head -1)
+desktop=$(grep -l '^Exec=endscreen$' /usr/share/applications/*.desktop 2>/dev/null | head -1)
 [[ -n $desktop ]] || fail "no menu entry runs endscreen"
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+read -ra exec_line < <(sed -n 's/^Exec=//p' "$desktop")
 # A server that does not start is counted; the run goes on, so the packages are removed again.
 start_xvfb 1280x1024x24
-setsid $exec_line </dev/null >"$work/out" 2>"$work/err" &
+setsid "${exec_line[@]}" </dev/null >"$work/out" 2>"$work/err" &
 endscreen_pid=$!
+# shellcheck disable=SC2016  # evaluated when the script ends
 on_exit '[[ -n $endscreen_pid ]] && kill "$endscreen_pid"'
 # What the window shows, told by its number of colours: the wobbling picture has many, the text
 # screen of the credits 16 at most (and more than the one of a blank window). Waits up to 20 s.
