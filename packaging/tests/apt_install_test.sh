@@ -117,7 +117,8 @@ if apt_get install "$tools_deb"; then
   [[ ! -e /usr/bin/endscreen-headless && ! -e /usr/bin/endscreen-capture ]] ||
     fail "the tools are left after apt-get remove endscreen-tools"
   installed endscreen || fail "removing endscreen-tools took endscreen with it"
-  [[ -x /usr/bin/endscreen ]] || fail "/usr/bin/endscreen went with endscreen-tools"
+  [[ $(endscreen --version 2>&1) == "endscreen $version" ]] ||
+    fail "endscreen does not run without endscreen-tools: $(endscreen --version 2>&1)"
 else
   fail "apt-get install $tools_deb: $(cat "$work/apt.log")"
 fi
