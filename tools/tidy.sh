@@ -18,13 +18,18 @@ while getopts 'j:' option; do
   esac
 done
 shift $((OPTIND - 1))
-build=$(cd "${1:-$root/build}" && pwd)
+build=${1:-$root/build}
+if [[ ! -d $build ]]; then
+  echo "tidy.sh: no build folder $build" >&2
+  exit 2
+fi
+build=$(cd "$build" && pwd)
 if [[ ! -f $build/compile_commands.json ]]; then
   echo "tidy.sh: no compile_commands.json in $build: configure the native build first" >&2
   exit 2
 fi
 
-# The sources to check: those of the database below the tree, outside any build folder.
+# The sources to check: those of the database below the tree and outside the build folder.
 mapfile -t sources < <(python3 - "$root" "$build" <<'EOF'
 import json, os, sys
 root, build = (os.path.realpath(p) for p in sys.argv[1:3])
