@@ -69,8 +69,9 @@ TEST_P(WavePassEquivalence, EveryStartingPhaseGivesTheReferenceBytesAndPhase) {
   const Pass pass = std::get<0>(GetParam());
   for (int start = 0; start < kWavePhases; ++start) {
     const auto phase = static_cast<uint8_t>(start);
-    // As in a frame, the target is cleared before the pass.
-    ClearBuffer(*target_);
+    // The reference's target is cleared before its pass, as in its frame; the pass's own target
+    // holds rubbish, since the pass writes every byte, the zeros included.
+    __builtin_memset(target_->Pixels, 0xEE, kFrameBytes);
     ClearBuffer(*expected_);
     uint8_t expected_phase = 0;
     uint8_t phase_after = 0;
@@ -101,6 +102,69 @@ INSTANTIATE_TEST_SUITE_P(AllPictures, WavePassEquivalence,
                            return std::string(std::get<0>(param.param) == Pass::Row ? "Row"
                                                                                     : "Column") +
                                   std::get<1>(param.param).Name;
+                         });
+
+// Whole frames, three moves against the reference's seven: through two wave periods from the
+// picture and then a closing run in feedback mode, every buffer the pipeline writes and both
+// phases stay as the seven steps leave them. The work buffers start with different rubbish.
+class FrameEquivalence : public ::testing::TestWithParam<Picture> {
+ protected:
+  struct Run {
+    explicit Run(uint8_t rubbish) {
+      __builtin_memset(target->Pixels, rubbish, kFrameBytes);
+      __builtin_memset(source->Pixels, rubbish ^ 0x5A, kFrameBytes);
+      state.TargetBuffer = target.get();
+      state.SourceBuffer = source.get();
+      state.Screen = screen.get();
+      state.RowPhaseStep = 10;
+      state.ColumnPhaseStep = 12;
+    }
+    std::unique_ptr<FrameBuffer> target = std::make_unique<FrameBuffer>();
+    std::unique_ptr<FrameBuffer> source = std::make_unique<FrameBuffer>();
+    std::unique_ptr<FrameBuffer> screen = std::make_unique<FrameBuffer>();
+    FrameState state{};
+    WavePhases phases{};
+  };
+
+  static void ExpectSame(const FrameBuffer& got, const FrameBuffer& want, const char* what,
+                         int frame) {
+    for (int i = 0; i < kFrameBytes; ++i) {
+      ASSERT_EQ(got.Pixels[i], want.Pixels[i])
+          << what << " of frame " << frame << ", pixel (" << i % kFrameColumns << ", "
+          << i / kFrameColumns << ")";
+    }
+  }
+};
+
+TEST_P(FrameEquivalence, EveryFrameLeavesTheBuffersAndPhasesTheSevenStepsLeave) {
+  auto picture = std::make_unique<FrameBuffer>();
+  for (int y = 0; y < kFrameRows; ++y) {
+    for (int x = 0; x < kFrameColumns; ++x) {
+      picture->Pixels[y * kFrameColumns + x] = GetParam().Index(x, y);
+    }
+  }
+  HeadlessHost host{HeadlessSetup{}};
+  Run fast(0xEE), reference(0x11);
+  fast.state.PictureSource = reference.state.PictureSource = picture.get();
+  FramePipeline pipeline{fast.state, fast.phases, host};
+  for (int k = 0; k < 150; ++k) {
+    if (k == 130) {
+      fast.state.PictureSource = fast.state.SourceBuffer;
+      reference.state.PictureSource = reference.state.SourceBuffer;
+    }
+    pipeline.RenderFrame();
+    ReferenceRenderFrame(reference.state, reference.phases);
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(*fast.screen, *reference.screen, "screen", k));
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(*fast.target, *reference.target, "target", k));
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(*fast.source, *reference.source, "intermediate", k));
+    ASSERT_EQ(fast.phases.RowPhase, reference.phases.RowPhase) << "frame " << k;
+    ASSERT_EQ(fast.phases.ColumnPhase, reference.phases.ColumnPhase) << "frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPictures, FrameEquivalence, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& param) {
+                           return param.param.Name;
                          });
 
 // Each pass reads only the source and writes only the target, and leaves the other wave's phase

@@ -5,21 +5,33 @@
 
 namespace endscreen {
 
-void FramePipeline::RowWavePass() {
+// Row y (1 to 199) of the target is row y of the source moved by its row shift, with index 0 where
+// the move leaves a gap; row 0 is index 0. Every byte of the target is written, so no clear is
+// needed before. The source may be the target itself (the closing run shifts the intermediate in
+// place): each row is then taken through a row of scratch first.
+void FramePipeline::ShiftRows(const FrameBuffer& source, FrameBuffer& target) {
   const uint8_t start = phases_.RowPhase;
-  const uint8_t* source = state_.SourceBuffer->Pixels;
-  uint8_t* target = state_.TargetBuffer->Pixels;
-  // Rows 199 down to 1: row 0 is never visited and stays index 0 in the target.
+  const bool in_place = &source == &target;
+  uint8_t* to = target.Pixels;
+  __builtin_memset(to, 0, kFrameColumns);
+  uint8_t scratch[kFrameColumns];
   for (int y = 199; y >= 1; --y) {
     const uint8_t p = phases_.RowPhase;
     const uint16_t row = RowStart[y];
-    // Source and target are distinct buffers, so this is the byte-by-byte ascending copy.
-    __builtin_memcpy(target + row + RowTargetOffset[p], source + row + RowSourceOffset[p],
-                     RowSpanLength[p]);
+    const uint8_t* from = source.Pixels + row;
+    if (in_place)
+      from = static_cast<const uint8_t*>(__builtin_memcpy(scratch, from, kFrameColumns));
+    const uint16_t length = RowSpanLength[p];
+    const uint16_t gap_before = RowTargetOffset[p];
+    __builtin_memset(to + row, 0, gap_before);
+    __builtin_memcpy(to + row + gap_before, from + RowSourceOffset[p], length);
+    __builtin_memset(to + row + gap_before + length, 0, kFrameColumns - gap_before - length);
     phases_.RowPhase = static_cast<uint8_t>(phases_.RowPhase - 1);
   }
   phases_.RowPhase = static_cast<uint8_t>(start - state_.RowPhaseStep);
 }
+
+void FramePipeline::RowWavePass() { ShiftRows(*state_.SourceBuffer, *state_.TargetBuffer); }
 
 // The column pass moves every column up or down by its own shift. Copied a pixel at a time down a
 // 320-byte stride, that is 64,000 single-byte moves, several times the cost of all the rest of
@@ -156,10 +168,10 @@ void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int first, 
 
 }  // namespace
 
-void FramePipeline::ColumnWavePass() {
+void FramePipeline::ShiftColumns(const FrameBuffer& source_frame, FrameBuffer& target_frame) {
   const uint8_t start = phases_.ColumnPhase;
-  const uint8_t* source = state_.SourceBuffer->Pixels;
-  uint8_t* target = state_.TargetBuffer->Pixels;
+  const uint8_t* source = source_frame.Pixels;
+  uint8_t* target = target_frame.Pixels;
   // Column x takes phase start - (319 - x): the phase drops by one from column 319 down to 1.
   auto phase = static_cast<uint8_t>(start - (kFrameColumns - 1));
   for (int x = 0; x < kFrameColumns; x += kWordColumns) {
@@ -177,5 +189,7 @@ void FramePipeline::ColumnWavePass() {
   }
   phases_.ColumnPhase = static_cast<uint8_t>(start - state_.ColumnPhaseStep);
 }
+
+void FramePipeline::ColumnWavePass() { ShiftColumns(*state_.SourceBuffer, *state_.TargetBuffer); }
 
 }  // namespace endscreen
