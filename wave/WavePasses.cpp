@@ -96,7 +96,7 @@ ColumnWord MaskOf(const ColumnGroup& group, int k) {
 }
 
 // Column x uses phase `phase_of_first` + (x - first).
-ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
+[[maybe_unused]] ColumnGroup GroupColumns(int first, uint8_t phase_of_first) {
   int shift[kWordColumns];
   int lowest = kFrameRows;
   int highest = -kFrameRows;
@@ -147,8 +147,8 @@ void MergeRowsFrom(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup
 
 // Target rows near the top and bottom, where some of the group's source rows lie outside the
 // frame: the columns that would read them get index 0.
-void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int first, int last,
-                      const ColumnGroup& group) {
+[[maybe_unused]] void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int first,
+                                       int last, const ColumnGroup& group) {
   ColumnWord masks[kWordColumns];
   for (int k = 0; k < group.Sources; ++k) masks[k] = MaskOf(group, k);
   auto merge = [&](int y) {
@@ -166,6 +166,144 @@ void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int first, 
   for (int y = last + 1; y < kFrameRows; ++y) merge(y);
 }
 
+// Four columns to a 32-bit word, for a processor without vector registers (a 386), where each
+// instruction counts. Neighbouring columns' shifts differ by at most one, so a word's four columns
+// fall into at most four runs of equal shift, each run a stretch of neighbouring columns; a run
+// reads one source row, so a target word is one 32-bit load per run, masked to the run's columns
+// where there are several. The masks are constants of the instance, one instance per way of
+// cutting four columns into runs, so that nothing but the row pointers lives in registers.
+namespace narrow {
+
+uint32_t Load32(const uint8_t* pixels) {
+  uint32_t word;
+  __builtin_memcpy(&word, pixels, sizeof word);
+  return word;
+}
+
+void Store32(uint8_t* pixels, uint32_t word) { __builtin_memcpy(pixels, &word, sizeof word); }
+
+// 0xFF in the columns from `first` up to `end`, in the byte order of a word loaded from memory.
+constexpr uint32_t Lanes(int first, int end) {
+  struct Bytes {
+    uint8_t Lane[4];
+  } bytes{};
+  for (int i = first; i < end; ++i) bytes.Lane[i] = 0xFF;
+  return __builtin_bit_cast(uint32_t, bytes);
+}
+
+// Calls row(i) for i = 0, 320, ... for `rows` rows, four to a turn of the loop, so that the loop's
+// own count and jump are shared by four rows and each row's offset is a constant displacement.
+template <typename Row>
+void EachRow(int rows, Row row) {
+  int i = 0;
+  for (; rows >= 4; rows -= 4, i += 4 * kFrameColumns) {
+    row(i);
+    row(i + kFrameColumns);
+    row(i + 2 * kFrameColumns);
+    row(i + 3 * kFrameColumns);
+  }
+  for (; rows > 0; --rows, i += kFrameColumns) row(i);
+}
+
+// `rows` target rows from `to` on; run k reads from from[k], each pointer already at the source
+// row of the first target row.
+template <int... Starts>
+void MergeRuns(const uint8_t* const* from, uint8_t* to, int rows) {
+  constexpr int kRuns = sizeof...(Starts) + 1;
+  constexpr int kBounds[] = {0, Starts..., 4};
+  const uint8_t* a = from[0];
+  if constexpr (kRuns == 1) {
+    EachRow(rows, [=](int i) { Store32(to + i, Load32(a + i)); });
+  } else if constexpr (kRuns == 2) {
+    const uint8_t* b = from[1];
+    constexpr uint32_t kA = Lanes(0, kBounds[1]);
+    EachRow(rows, [=](int i) { Store32(to + i, (Load32(a + i) & kA) | (Load32(b + i) & ~kA)); });
+  } else if constexpr (kRuns == 3) {
+    const uint8_t* b = from[1];
+    const uint8_t* c = from[2];
+    constexpr uint32_t kA = Lanes(0, kBounds[1]);
+    constexpr uint32_t kB = Lanes(kBounds[1], kBounds[2]);
+    constexpr uint32_t kC = Lanes(kBounds[2], 4);
+    EachRow(rows, [=](int i) {
+      Store32(to + i, (Load32(a + i) & kA) | (Load32(b + i) & kB) | (Load32(c + i) & kC));
+    });
+  } else {
+    EachRow(rows, [=](int i) {
+      for (int k = 0; k < 4; ++k) to[i + k] = from[k][i + k];
+    });
+  }
+}
+
+// One word column: four columns from x on, with shifts shift[0..3] (column 0 is given its
+// neighbour's and cleared afterwards).
+[[maybe_unused]] void ShiftWordColumn(const uint8_t* source, uint8_t* target, int x,
+                                      const int* shift) {
+  int lowest = shift[0];
+  int highest = shift[0];
+  for (int i = 1; i < 4; ++i) {
+    lowest = shift[i] < lowest ? shift[i] : lowest;
+    highest = shift[i] > highest ? shift[i] : highest;
+  }
+  // Target rows first .. last read only source rows inside the frame.
+  const int first = highest > 0 ? highest : 0;
+  const int last = lowest < 0 ? kFrameRows - 1 + lowest : kFrameRows - 1;
+  // Above and below: a whole word of index 0 where all four columns read outside the frame,
+  // and a pixel at a time in the few rows where only some do.
+  auto edge_row = [&](int y) {
+    uint8_t* to = target + RowStart[y] + x;
+    if (y < lowest || y > kFrameRows - 1 + highest) {
+      Store32(to, 0);
+      return;
+    }
+    for (int i = 0; i < 4; ++i) {
+      const int row = y - shift[i];
+      to[i] = row >= 0 && row < kFrameRows ? source[RowStart[row] + x + i] : 0;
+    }
+  };
+  for (int y = 0; y < first; ++y) edge_row(y);
+  for (int y = last + 1; y < kFrameRows; ++y) edge_row(y);
+
+  const uint8_t* from[4];
+  int runs = 0;
+  int starts = 0;  // bit i set: a run begins at column i
+  for (int i = 0; i < 4; ++i) {
+    if (i == 0 || shift[i] != shift[i - 1]) {
+      from[runs++] = source + RowStart[first - shift[i]] + x;
+      starts |= 1 << i;
+    }
+  }
+  uint8_t* to = target + RowStart[first] + x;
+  const int rows = last - first + 1;
+  switch (starts) {
+    case 0b0001:
+      MergeRuns<>(from, to, rows);
+      break;
+    case 0b0011:
+      MergeRuns<1>(from, to, rows);
+      break;
+    case 0b0101:
+      MergeRuns<2>(from, to, rows);
+      break;
+    case 0b1001:
+      MergeRuns<3>(from, to, rows);
+      break;
+    case 0b0111:
+      MergeRuns<1, 2>(from, to, rows);
+      break;
+    case 0b1011:
+      MergeRuns<1, 3>(from, to, rows);
+      break;
+    case 0b1101:
+      MergeRuns<2, 3>(from, to, rows);
+      break;
+    default:
+      MergeRuns<1, 2, 3>(from, to, rows);
+      break;
+  }
+}
+
+}  // namespace narrow
+
 }  // namespace
 
 void FramePipeline::ShiftColumns(const FrameBuffer& source_frame, FrameBuffer& target_frame) {
@@ -174,18 +312,33 @@ void FramePipeline::ShiftColumns(const FrameBuffer& source_frame, FrameBuffer& t
   uint8_t* target = target_frame.Pixels;
   // Column x takes phase start - (319 - x): the phase drops by one from column 319 down to 1.
   auto phase = static_cast<uint8_t>(start - (kFrameColumns - 1));
-  for (int x = 0; x < kFrameColumns; x += kWordColumns) {
-    const ColumnGroup group = GroupColumns(x, phase);
-    phase = static_cast<uint8_t>(phase + kWordColumns);
-    const int highest = group.Lowest + group.Sources - 1;
-    // Target rows first .. last read only source rows inside the frame.
-    const int first = highest > 0 ? highest : 0;
-    const int last = group.Lowest < 0 ? kFrameRows - 1 + group.Lowest : kFrameRows - 1;
-    MergeClippedRows(source, target, x, first, last, group);
-    const uint8_t* from = source + RowStart[first - group.Lowest] + x;
-    uint8_t* to = target + RowStart[first] + x;
-    const int rows = last - first + 1;
-    MergeRowsFrom<0>(from, to, rows, group);
+  if constexpr (kWordColumns == 4) {
+    for (int x = 0; x < kFrameColumns; x += 4) {
+      int shift[4];
+      for (int i = 0; i < 4; ++i) {
+        const auto p = static_cast<uint8_t>(phase + i);
+        shift[i] = ColumnTargetRow[p] - ColumnSourceRow[p];
+      }
+      phase = static_cast<uint8_t>(phase + 4);
+      if (x == 0) shift[0] = shift[1];
+      narrow::ShiftWordColumn(source, target, x, shift);
+    }
+    // Column 0 is never copied.
+    for (int y = 0; y < kFrameRows; ++y) target[RowStart[y]] = 0;
+  } else {
+    for (int x = 0; x < kFrameColumns; x += kWordColumns) {
+      const ColumnGroup group = GroupColumns(x, phase);
+      phase = static_cast<uint8_t>(phase + kWordColumns);
+      const int highest = group.Lowest + group.Sources - 1;
+      // Target rows first .. last read only source rows inside the frame.
+      const int first = highest > 0 ? highest : 0;
+      const int last = group.Lowest < 0 ? kFrameRows - 1 + group.Lowest : kFrameRows - 1;
+      MergeClippedRows(source, target, x, first, last, group);
+      const uint8_t* from = source + RowStart[first - group.Lowest] + x;
+      uint8_t* to = target + RowStart[first] + x;
+      const int rows = last - first + 1;
+      MergeRowsFrom<0>(from, to, rows, group);
+    }
   }
   phases_.ColumnPhase = static_cast<uint8_t>(start - state_.ColumnPhaseStep);
 }
