@@ -162,15 +162,24 @@ class WebHost final : public Host {
 
   // The frame into the canvas through the colour registers; a blanked display is black. One
   // table lookup per pixel: WebAssembly's vectors have no gather from a 256-entry table, so the
-  // loop stays scalar and is left to the compiler to unroll.
+  // loop stays scalar. (WebAssembly memory is little-endian, so byte k of a loaded word is
+  // pixel k.)
   void DrawFrame() {
     uint32_t* out = screen_.Canvas;
     if (screen_.Shown == 0) {
       for (int i = 0; i < kFrameBytes; ++i) out[i] = kBlack;
       return;
     }
+    // Four indices to a load: a quarter of the loads of the frame, and four independent lookups.
     const uint8_t* frame = screen_.Frame.Pixels;
-    for (int i = 0; i < kFrameBytes; ++i) out[i] = colour_words_[frame[i]];
+    for (int i = 0; i < kFrameBytes; i += 4) {
+      uint32_t four;
+      __builtin_memcpy(&four, frame + i, sizeof four);
+      out[i] = colour_words_[four & 0xFF];
+      out[i + 1] = colour_words_[(four >> 8) & 0xFF];
+      out[i + 2] = colour_words_[(four >> 16) & 0xFF];
+      out[i + 3] = colour_words_[four >> 24];
+    }
   }
 
   Screen& View() { return screen_; }
