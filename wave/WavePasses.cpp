@@ -1,6 +1,7 @@
 // The row and column wave passes. Each row or column takes its copy from the tables at a phase
 // that drops by one per row or column; the pass then leaves its phase one frame's step below
 // where it found it, so the wave travels through the picture from frame to frame.
+#include "wave/ColumnRuns.h"
 #include "wave/FramePipeline.h"
 
 namespace endscreen {
@@ -23,9 +24,11 @@ void FramePipeline::ShiftRows(const FrameBuffer& source, FrameBuffer& target) {
       from = static_cast<const uint8_t*>(__builtin_memcpy(scratch, from, kFrameColumns));
     const uint16_t length = RowSpanLength[p];
     const uint16_t gap_before = RowTargetOffset[p];
-    __builtin_memset(to + row, 0, gap_before);
+    // One of the two gaps is empty: a single fill besides the copy.
+    const int gap_after = kFrameColumns - gap_before - length;
+    if (gap_before != 0) __builtin_memset(to + row, 0, gap_before);
     __builtin_memcpy(to + row + gap_before, from + RowSourceOffset[p], length);
-    __builtin_memset(to + row + gap_before + length, 0, kFrameColumns - gap_before - length);
+    if (gap_after != 0) __builtin_memset(to + row + gap_before + length, 0, gap_after);
     phases_.RowPhase = static_cast<uint8_t>(phases_.RowPhase - 1);
   }
   phases_.RowPhase = static_cast<uint8_t>(start - state_.RowPhaseStep);
@@ -169,70 +172,11 @@ void MergeRowsFrom(const uint8_t* from, uint8_t* to, int rows, const ColumnGroup
 // Four columns to a 32-bit word, for a processor without vector registers (a 386), where each
 // instruction counts. Neighbouring columns' shifts differ by at most one, so a word's four columns
 // fall into at most four runs of equal shift, each run a stretch of neighbouring columns; a run
-// reads one source row, so a target word is one 32-bit load per run, masked to the run's columns
-// where there are several. The masks are constants of the instance, one instance per way of
-// cutting four columns into runs, so that nothing but the row pointers lives in registers.
+// reads one source row. The merge of the runs down a word column is the pass's inner loop
+// (wave/ColumnRuns.h); the rest, here, is the bookkeeping of one word column.
 namespace narrow {
 
-uint32_t Load32(const uint8_t* pixels) {
-  uint32_t word;
-  __builtin_memcpy(&word, pixels, sizeof word);
-  return word;
-}
-
 void Store32(uint8_t* pixels, uint32_t word) { __builtin_memcpy(pixels, &word, sizeof word); }
-
-// 0xFF in the columns from `first` up to `end`, in the byte order of a word loaded from memory.
-constexpr uint32_t Lanes(int first, int end) {
-  struct Bytes {
-    uint8_t Lane[4];
-  } bytes{};
-  for (int i = first; i < end; ++i) bytes.Lane[i] = 0xFF;
-  return __builtin_bit_cast(uint32_t, bytes);
-}
-
-// Calls row(i) for i = 0, 320, ... for `rows` rows, four to a turn of the loop, so that the loop's
-// own count and jump are shared by four rows and each row's offset is a constant displacement.
-template <typename Row>
-void EachRow(int rows, Row row) {
-  int i = 0;
-  for (; rows >= 4; rows -= 4, i += 4 * kFrameColumns) {
-    row(i);
-    row(i + kFrameColumns);
-    row(i + 2 * kFrameColumns);
-    row(i + 3 * kFrameColumns);
-  }
-  for (; rows > 0; --rows, i += kFrameColumns) row(i);
-}
-
-// `rows` target rows from `to` on; run k reads from from[k], each pointer already at the source
-// row of the first target row.
-template <int... Starts>
-void MergeRuns(const uint8_t* const* from, uint8_t* to, int rows) {
-  constexpr int kRuns = sizeof...(Starts) + 1;
-  constexpr int kBounds[] = {0, Starts..., 4};
-  const uint8_t* a = from[0];
-  if constexpr (kRuns == 1) {
-    EachRow(rows, [=](int i) { Store32(to + i, Load32(a + i)); });
-  } else if constexpr (kRuns == 2) {
-    const uint8_t* b = from[1];
-    constexpr uint32_t kA = Lanes(0, kBounds[1]);
-    EachRow(rows, [=](int i) { Store32(to + i, (Load32(a + i) & kA) | (Load32(b + i) & ~kA)); });
-  } else if constexpr (kRuns == 3) {
-    const uint8_t* b = from[1];
-    const uint8_t* c = from[2];
-    constexpr uint32_t kA = Lanes(0, kBounds[1]);
-    constexpr uint32_t kB = Lanes(kBounds[1], kBounds[2]);
-    constexpr uint32_t kC = Lanes(kBounds[2], 4);
-    EachRow(rows, [=](int i) {
-      Store32(to + i, (Load32(a + i) & kA) | (Load32(b + i) & kB) | (Load32(c + i) & kC));
-    });
-  } else {
-    EachRow(rows, [=](int i) {
-      for (int k = 0; k < 4; ++k) to[i + k] = from[k][i + k];
-    });
-  }
-}
 
 // One word column: four columns from x on, with shifts shift[0..3] (column 0 is given its
 // neighbour's and cleared afterwards).
@@ -247,23 +191,26 @@ void MergeRuns(const uint8_t* const* from, uint8_t* to, int rows) {
   // Target rows first .. last read only source rows inside the frame.
   const int first = highest > 0 ? highest : 0;
   const int last = lowest < 0 ? kFrameRows - 1 + lowest : kFrameRows - 1;
-  // Above and below: a whole word of index 0 where all four columns read outside the frame,
-  // and a pixel at a time in the few rows where only some do.
-  auto edge_row = [&](int y) {
+  // Above and below: whole words of index 0 where all four columns read outside the frame (the
+  // rows above the lowest shift, and below the highest), and a pixel at a time in the few rows
+  // (fewer than four) where only some do.
+  auto partial_row = [&](int y) {
     uint8_t* to = target + RowStart[y] + x;
-    if (y < lowest || y > kFrameRows - 1 + highest) {
-      Store32(to, 0);
-      return;
-    }
     for (int i = 0; i < 4; ++i) {
       const int row = y - shift[i];
       to[i] = row >= 0 && row < kFrameRows ? source[RowStart[row] + x + i] : 0;
     }
   };
-  for (int y = 0; y < first; ++y) edge_row(y);
-  for (int y = last + 1; y < kFrameRows; ++y) edge_row(y);
+  const int zero_above = lowest > 0 ? lowest : 0;
+  const int zero_below = highest < 0 ? kFrameRows + highest : kFrameRows;
+  uint8_t* to = target + x;
+  for (int y = 0; y < zero_above; ++y, to += kFrameColumns) Store32(to, 0);
+  for (int y = zero_above; y < first; ++y) partial_row(y);
+  for (int y = last + 1; y < zero_below; ++y) partial_row(y);
+  to = target + RowStart[zero_below] + x;
+  for (int y = zero_below; y < kFrameRows; ++y, to += kFrameColumns) Store32(to, 0);
 
-  const uint8_t* from[4];
+  const uint8_t* from[4] = {};
   int runs = 0;
   int starts = 0;  // bit i set: a run begins at column i
   for (int i = 0; i < 4; ++i) {
@@ -272,34 +219,7 @@ void MergeRuns(const uint8_t* const* from, uint8_t* to, int rows) {
       starts |= 1 << i;
     }
   }
-  uint8_t* to = target + RowStart[first] + x;
-  const int rows = last - first + 1;
-  switch (starts) {
-    case 0b0001:
-      MergeRuns<>(from, to, rows);
-      break;
-    case 0b0011:
-      MergeRuns<1>(from, to, rows);
-      break;
-    case 0b0101:
-      MergeRuns<2>(from, to, rows);
-      break;
-    case 0b1001:
-      MergeRuns<3>(from, to, rows);
-      break;
-    case 0b0111:
-      MergeRuns<1, 2>(from, to, rows);
-      break;
-    case 0b1011:
-      MergeRuns<1, 3>(from, to, rows);
-      break;
-    case 0b1101:
-      MergeRuns<2, 3>(from, to, rows);
-      break;
-    default:
-      MergeRuns<1, 2, 3>(from, to, rows);
-      break;
-  }
+  MergeColumnRuns(from, target + RowStart[first] + x, last - first + 1, starts);
 }
 
 }  // namespace narrow
