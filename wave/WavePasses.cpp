@@ -4,6 +4,7 @@
 #include "wave/ColumnGroups.h"
 #include "wave/ColumnRuns.h"
 #include "wave/FramePipeline.h"
+#include "wave/RowSpans.h"
 
 namespace endscreen {
 
@@ -13,24 +14,20 @@ namespace endscreen {
 // place): each row is then taken through a row of scratch first.
 void FramePipeline::ShiftRows(const FrameBuffer& source, FrameBuffer& target) {
   const uint8_t start = phases_.RowPhase;
-  const bool in_place = &source == &target;
-  uint8_t* to = target.Pixels;
-  __builtin_memset(to, 0, kFrameColumns);
-  uint8_t scratch[kFrameColumns];
-  for (int y = 199; y >= 1; --y) {
-    const uint8_t p = phases_.RowPhase;
-    const uint16_t row = RowStart[y];
-    const uint8_t* from = source.Pixels + row;
-    if (in_place)
-      from = static_cast<const uint8_t*>(__builtin_memcpy(scratch, from, kFrameColumns));
-    const uint16_t length = RowSpanLength[p];
-    const uint16_t gap_before = RowTargetOffset[p];
-    // One of the two gaps is empty: a single fill besides the copy.
-    const int gap_after = kFrameColumns - gap_before - length;
-    if (gap_before != 0) __builtin_memset(to + row, 0, gap_before);
-    __builtin_memcpy(to + row + gap_before, from + RowSourceOffset[p], length);
-    if (gap_after != 0) __builtin_memset(to + row + gap_before + length, 0, gap_after);
-    phases_.RowPhase = static_cast<uint8_t>(phases_.RowPhase - 1);
+  const uint16_t bottom = RowStart[kFrameRows - 1];
+  __builtin_memset(target.Pixels, 0, kFrameColumns);
+  if (&source != &target) {
+    ShiftRowSpans(source.Pixels + bottom, target.Pixels + bottom, kFrameRows - 1, start,
+                  RowSpanLength.Entries, RowSourceOffset.Entries, RowTargetOffset.Entries);
+  } else {
+    uint8_t scratch[kFrameColumns];
+    auto p = start;
+    for (int y = kFrameRows - 1; y >= 1; --y, --p) {
+      uint8_t* row = target.Pixels + RowStart[y];
+      __builtin_memcpy(scratch, row, kFrameColumns);
+      ShiftRowSpans(scratch, row, 1, p, RowSpanLength.Entries, RowSourceOffset.Entries,
+                    RowTargetOffset.Entries);
+    }
   }
   phases_.RowPhase = static_cast<uint8_t>(start - state_.RowPhaseStep);
 }
@@ -78,21 +75,29 @@ void Store32(uint8_t* pixels, uint32_t word) { __builtin_memcpy(pixels, &word, s
   // Above and below: whole words of index 0 where all four columns read outside the frame (the
   // rows above the lowest shift, and below the highest), and a pixel at a time in the few rows
   // (fewer than four) where only some do.
-  auto partial_row = [&](int y) {
+  auto zero_words = [&](int y, int end) {
+    uint8_t* to = target + x + y * kFrameColumns;
+    for (; y + 2 <= end; y += 2, to += 2 * kFrameColumns) {
+      Store32(to, 0);
+      Store32(to + kFrameColumns, 0);
+    }
+    if (y < end) Store32(to, 0);
+  };
+  // Above, column i reads inside the frame from row shift[i] down; below, down to row
+  // 199 + shift[i].
+  auto partial_row = [&](int y, int top) {
     uint8_t* to = target + RowStart[y] + x;
     for (int i = 0; i < 4; ++i) {
-      const int row = y - shift[i];
-      to[i] = row >= 0 && row < kFrameRows ? source[RowStart[row] + x + i] : 0;
+      const bool inside = top != 0 ? shift[i] <= y : y - shift[i] < kFrameRows;
+      to[i] = inside ? source[RowStart[y - shift[i]] + x + i] : 0;
     }
   };
   const int zero_above = lowest > 0 ? lowest : 0;
   const int zero_below = highest < 0 ? kFrameRows + highest : kFrameRows;
-  uint8_t* to = target + x;
-  for (int y = 0; y < zero_above; ++y, to += kFrameColumns) Store32(to, 0);
-  for (int y = zero_above; y < first; ++y) partial_row(y);
-  for (int y = last + 1; y < zero_below; ++y) partial_row(y);
-  to = target + RowStart[zero_below] + x;
-  for (int y = zero_below; y < kFrameRows; ++y, to += kFrameColumns) Store32(to, 0);
+  zero_words(0, zero_above);
+  for (int y = zero_above; y < first; ++y) partial_row(y, 1);
+  for (int y = last + 1; y < zero_below; ++y) partial_row(y, 0);
+  zero_words(zero_below, kFrameRows);
 
   const uint8_t* from[4] = {};
   int runs = 0;
@@ -127,8 +132,13 @@ void FramePipeline::ShiftColumns(const FrameBuffer& source_frame, FrameBuffer& t
       if (x == 0) shift[0] = shift[1];
       narrow::ShiftWordColumn(source, target, x, shift);
     }
-    // Column 0 is never copied.
-    for (int y = 0; y < kFrameRows; ++y) target[RowStart[y]] = 0;
+    // Column 0 is never copied: four rows to a turn (200 is a multiple of four).
+    for (uint8_t* to = target; to < target + kFrameBytes; to += 4 * kFrameColumns) {
+      to[0] = 0;
+      to[kFrameColumns] = 0;
+      to[2 * kFrameColumns] = 0;
+      to[3 * kFrameColumns] = 0;
+    }
   } else {
     ShiftWideColumns(source, target, phase);
   }
