@@ -47,6 +47,7 @@ def parse_args():
     p.add_argument("--setting", default="normal", choices=sorted(SETTINGS))
     p.add_argument("--figures", action="store_true")
     p.add_argument("--docs", help="with --figures: the document whose figures table to rewrite")
+    p.add_argument("--figures-exe", help="with --figures: FIGURES.EXE, which times each step")
     return p.parse_args()
 
 
@@ -64,11 +65,12 @@ def status_batch():
         ":done", "DUMPTEXT"]) + "\r\n"
 
 
-def run_dos(args, name, events, dumps=(), leave_free=0, setting="normal", snapshots=False):
+def run_dos(args, name, events, dumps=(), leave_free=0, setting="normal", snapshots=False,
+            exe=None):
     folder = os.path.join(args.work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copy(args.exe, os.path.join(folder, "ENDSCRN.EXE"))
+    shutil.copy(exe or args.exe, os.path.join(folder, "ENDSCRN.EXE"))
     shutil.copy(args.testkeys, os.path.join(folder, "TESTKEYS.COM"))
     shutil.copy(args.dumptext, os.path.join(folder, "DUMPTEXT.COM"))
     cpu = SETTINGS[setting]
@@ -360,6 +362,8 @@ def figures(args):
     rows.append(("Cycles per frame, from the two paces", format(round(per_frame, -2), ",.0f")))
     rows.append(("Frames per second at 9,100 cycles a millisecond (a 386DX-33 class machine)",
                  "%.1f" % (9100 * 1000 / per_frame)))
+    if args.figures_exe:
+        rows += step_figures(args)
     rows.append(("Host of the measurement", "%s, %d processors, %s" % (
         platform.machine(), os.cpu_count() or 0, platform.platform(terse=True))))
     table = "| What | Figure |\n| --- | --- |\n" + "".join("| %s | %s |\n" % row for row in rows)
@@ -371,6 +375,27 @@ def figures(args):
         head, rest = text.split(begin, 1)
         with open(args.docs, "w") as f:
             f.write(head + begin + table + rest[rest.index(end):])
+
+
+def step_figures(args):
+    # FIGURES.EXE runs the frame and each of its steps a fixed number of times and prints the
+    # BIOS clock ticks each took; at a fixed pace the ticks give cycles, and each step's cycles
+    # its share of the frame's.
+    pace = 20000
+    dos = run_dos(args, "figures-steps", [], setting="fixed-%d" % pace, exe=args.figures_exe)
+    expect(dos["status"] == 0 and dos["stdout"], "FIGURES.EXE: status %d" % dos["status"])
+    cycles = {}
+    for line in dos["stdout"].decode().split("\r\n"):
+        if line:
+            name, count, ticks = line.split()
+            cycles[name] = int(ticks) / 18.2065 * pace * 1000 / int(count)
+    frame = cycles["frame"]
+    names = {"rows": "the row pass", "columns": "the column pass", "copy": "the copy to A000h"}
+    return [("Cycles of %s (FIGURES.EXE, `cycles=fixed %d`)" % (names[step], pace),
+             "%s, %.0f %% of the frame's %s" % (format(round(cycles[step], -2), ",.0f"),
+                                                100 * cycles[step] / frame,
+                                                format(round(frame, -2), ",.0f")))
+            for step in ("rows", "columns", "copy")]
 
 
 def missing(message):
