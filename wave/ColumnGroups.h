@@ -36,7 +36,7 @@ struct ColumnWordOf<32> {
   using Type = int8_t __attribute__((vector_size(32)));
 };
 
-template <int kWordColumns>
+template <int kWordColumns, bool Selects>
 struct WideColumns {
   using ColumnWord = typename ColumnWordOf<kWordColumns>::Type;
   static_assert(kFrameColumns % kWordColumns == 0);
@@ -104,13 +104,33 @@ struct WideColumns {
     for (; rows >= 2; rows -= 2) {
       const ColumnWord upper[] = {LoadWord(from - K * kFrameColumns)...};
       const ColumnWord next = LoadWord(from + kFrameColumns);
-      StoreWord(to, ((upper[K] & masks[K]) | ...));
-      StoreWord(to + kFrameColumns,
-                (((K == 0 ? next : upper[K > 0 ? K - 1 : 0]) & masks[K]) | ...));
+      const ColumnWord lower[] = {(K == 0 ? next : upper[K > 0 ? K - 1 : 0])...};
+      StoreWord(to, Merge<K...>(upper, masks));
+      StoreWord(to + kFrameColumns, Merge<K...>(lower, masks));
       from += 2 * kFrameColumns;
       to += 2 * kFrameColumns;
     }
-    if (rows != 0) StoreWord(to, ((LoadWord(from - K * kFrameColumns) & masks[K]) | ...));
+    if (rows != 0) {
+      const ColumnWord words[] = {LoadWord(from - K * kFrameColumns)...};
+      StoreWord(to, Merge<K...>(words, masks));
+    }
+  }
+
+  // The columns of each source word that its mask selects, as one word; a column no mask
+  // selects (column 0) is index 0. The masks are disjoint, so after the first word each mask can
+  // pick its columns over the word made so far (a blend: one instruction with AVX2, and fewer
+  // instructions in all), or each word can be ANDed with its mask and the results ORed (two
+  // instructions a word, but the faster where a select takes three, as with plain SSE2, and
+  // measured faster in the page's module, whose bitselect node turns into more than one).
+  template <int... K>
+  static ColumnWord Merge(const ColumnWord* words, const ColumnWord* masks) {
+    if constexpr (Selects) {
+      ColumnWord word = words[0] & masks[0];
+      ((word = K == 0 ? word : (masks[K] ? words[K] : word)), ...);
+      return word;
+    } else {
+      return ((words[K] & masks[K]) | ...);
+    }
   }
 
   // MergeRows with the pack 0 .. group.Sources - 1, one instance per count.

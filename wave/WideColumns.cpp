@@ -5,7 +5,7 @@
 namespace endscreen {
 
 void ShiftWideColumns(const uint8_t* source, uint8_t* target, uint8_t first_phase) {
-  WideColumns<16>::Shift(source, target, first_phase);
+  WideColumns<16, false>::Shift(source, target, first_phase);
 }
 
 }  // namespace endscreen

@@ -7,7 +7,7 @@
 namespace endscreen {
 
 void ShiftWideColumnsAvx2(const uint8_t* source, uint8_t* target, uint8_t first_phase) {
-  WideColumns<32>::Shift(source, target, first_phase);
+  WideColumns<32, true>::Shift(source, target, first_phase);
 }
 
 }  // namespace endscreen

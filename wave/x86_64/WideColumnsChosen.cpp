@@ -14,7 +14,7 @@ void ShiftWideColumns(const uint8_t* source, uint8_t* target, uint8_t first_phas
   if (__builtin_cpu_supports("avx2")) {
     ShiftWideColumnsAvx2(source, target, first_phase);
   } else {
-    WideColumns<16>::Shift(source, target, first_phase);
+    WideColumns<16, false>::Shift(source, target, first_phase);
   }
 }
 
