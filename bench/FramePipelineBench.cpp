@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "wave/ColumnWords.h"
 #include "wave/FramePipeline.h"
 #include "wave/ReferencePasses.h"
 
@@ -137,6 +138,20 @@ void BM_ColumnWavePass(benchmark::State& state) {
   SetBytes(state, 1);
 }
 
+// Each word size of the column pass on its own, whichever the program picks: the phase moves on
+// as in a run, so that steep and flat stretches of the wave take their turns.
+template <void (*Shift)(const uint8_t*, uint8_t*, uint8_t)>
+void BM_ColumnWords(benchmark::State& state) {
+  Frame frame;
+  uint8_t phase = 0;
+  for (auto _ : state) {
+    Shift(frame.source->Pixels, frame.target->Pixels, phase);
+    phase = static_cast<uint8_t>(phase - 12);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, 1);
+}
+
 void BM_CopyTargetToScreen(benchmark::State& state) {
   Frame frame;
   for (auto _ : state) {
@@ -189,6 +204,21 @@ BENCHMARK(BM_OneWholeBufferMove)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_RowWavePass)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ColumnWavePass)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_CopyTargetToScreen)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ColumnWords<ShiftColumnWords4>)
+    ->Name("BM_ColumnWords4")
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ColumnWords<ShiftColumnWords16>)
+    ->Name("BM_ColumnWords16")
+    ->ComputeStatistics("min", Fastest);
+#ifdef ENDSCREEN_BENCH_AVX2
+// Registered only where the processor has AVX2: the benchmark's main asks before it runs them.
+void RegisterAvx2() {
+  if (__builtin_cpu_supports("avx2")) {
+    benchmark::RegisterBenchmark("BM_ColumnWords32Avx2", BM_ColumnWords<ShiftColumnWords32Avx2>)
+        ->ComputeStatistics("min", Fastest);
+  }
+}
+#endif
 BENCHMARK(BM_ReferenceRenderFrame)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ReferenceRowPass)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ReferenceColumnPass)->ComputeStatistics("min", Fastest);
@@ -240,6 +270,9 @@ class FloorReporter final : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+#ifdef ENDSCREEN_BENCH_AVX2
+  endscreen::RegisterAvx2();
+#endif
   endscreen::FloorReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -9,6 +9,7 @@
 
 #include "hosts/headless/HeadlessHost.h"
 #include "support/Pictures.h"
+#include "wave/ColumnWords.h"
 #include "wave/FramePipeline.h"
 #include "wave/ReferencePasses.h"
 
@@ -102,6 +103,62 @@ INSTANTIATE_TEST_SUITE_P(AllPictures, WavePassEquivalence,
                            return std::string(std::get<0>(param.param) == Pass::Row ? "Row"
                                                                                     : "Column") +
                                   std::get<1>(param.param).Name;
+                         });
+
+// Every word size of the column pass, whichever the build picks for the program: each against
+// the reference at every starting phase, into a target of rubbish. The thirty-two-pixel AVX2 words
+// run only on a processor that has AVX2, and say so where it has not.
+struct ColumnWords {
+  std::string Name;
+  void (*Shift)(const uint8_t* source, uint8_t* target, uint8_t first_phase);
+  bool NeedsAvx2;
+};
+
+const ColumnWords kColumnWords[] = {
+    {"FourPixels", ShiftColumnWords4, false},
+    {"SixteenPixels", ShiftColumnWords16, false},
+#ifdef ENDSCREEN_TEST_AVX2
+    {"ThirtyTwoPixelsAvx2", ShiftColumnWords32Avx2, true},
+#endif
+};
+
+void PrintTo(const ColumnWords& words, std::ostream* out) { *out << words.Name; }
+
+class ColumnWordEquivalence : public ::testing::TestWithParam<std::tuple<ColumnWords, Picture>> {};
+
+TEST_P(ColumnWordEquivalence, EveryStartingPhaseGivesTheReferenceBytes) {
+  const ColumnWords& words = std::get<0>(GetParam());
+#ifdef ENDSCREEN_TEST_AVX2
+  if (words.NeedsAvx2 && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+#endif
+  auto source = std::make_unique<FrameBuffer>();
+  auto target = std::make_unique<FrameBuffer>();
+  auto expected = std::make_unique<FrameBuffer>();
+  for (int y = 0; y < kFrameRows; ++y) {
+    for (int x = 0; x < kFrameColumns; ++x) {
+      source->Pixels[y * kFrameColumns + x] = std::get<1>(GetParam()).Index(x, y);
+    }
+  }
+  for (int start = 0; start < kWavePhases; ++start) {
+    const auto phase = static_cast<uint8_t>(start);
+    __builtin_memset(target->Pixels, 0xEE, kFrameBytes);
+    ClearBuffer(*expected);
+    ReferenceColumnPass(*source, *expected, phase, 12);
+    // Column x takes phase start - (319 - x).
+    words.Shift(source->Pixels, target->Pixels, static_cast<uint8_t>(phase - (kFrameColumns - 1)));
+    for (int i = 0; i < kFrameBytes; ++i) {
+      ASSERT_EQ(target->Pixels[i], expected->Pixels[i])
+          << "starting phase " << start << ", pixel (" << i % kFrameColumns << ", "
+          << i / kFrameColumns << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWordSizes, ColumnWordEquivalence,
+                         ::testing::Combine(::testing::ValuesIn(kColumnWords),
+                                            ::testing::ValuesIn(kPictures)),
+                         [](const ::testing::TestParamInfo<ColumnWordEquivalence::ParamType>& p) {
+                           return std::get<0>(p.param).Name + std::get<1>(p.param).Name;
                          });
 
 // Whole frames, three moves against the reference's seven: through two wave periods from the

@@ -6,22 +6,18 @@
 // of the target is written: one that no column's span reaches gets index 0.
 //
 // Included by the units that instantiate it, each for its own word size and instruction set (the
-// portable sixteen, and on x86-64 thirty-two for AVX2, chosen at run time): everything here has
+// portable sixteen, and on x86-64 thirty-two for AVX2): everything here has
 // internal linkage and reads the tables' entries directly, so that no function compiled for one
 // instruction set can stand in for another's at link time.
 #pragma once
 
 #include <stdint.h>
 
+#include "wave/ColumnWords.h"
 #include "wave/FrameBuffer.h"
 #include "wave/WaveTables.h"
 
 namespace endscreen {
-
-// The column pass between two buffers, column x taking phase first_phase + x: every byte of
-// target is written. Defined by wave/WideColumns.cpp, or on x86-64 by the unit that chooses the
-// word size for the processor it runs on.
-void ShiftWideColumns(const uint8_t* source, uint8_t* target, uint8_t first_phase);
 
 namespace {
 
