@@ -214,7 +214,7 @@ BENCHMARK(BM_ColumnWords<ShiftColumnWords16>)
 // Registered only where the processor has AVX2: the benchmark's main asks before it runs them.
 void RegisterAvx2() {
   if (__builtin_cpu_supports("avx2")) {
-    benchmark::RegisterBenchmark("BM_ColumnWords32Avx2", BM_ColumnWords<ShiftColumnWords32Avx2>)
+    benchmark::RegisterBenchmark("BM_ColumnWords16Avx2", BM_ColumnWords<ShiftColumnWords16Avx2>)
         ->ComputeStatistics("min", Fastest);
   }
 }

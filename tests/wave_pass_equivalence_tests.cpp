@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(AllPictures, WavePassEquivalence,
                          });
 
 // Every word size of the column pass, whichever the build picks for the program: each against
-// the reference at every starting phase, into a target of rubbish. The thirty-two-pixel AVX2 words
+// the reference at every starting phase, into a target of rubbish. The words in AVX2's instructions
 // run only on a processor that has AVX2, and say so where it has not.
 struct ColumnWords {
   std::string Name;
@@ -118,7 +118,7 @@ const ColumnWords kColumnWords[] = {
     {"FourPixels", ShiftColumnWords4, false},
     {"SixteenPixels", ShiftColumnWords16, false},
 #ifdef ENDSCREEN_TEST_AVX2
-    {"ThirtyTwoPixelsAvx2", ShiftColumnWords32Avx2, true},
+    {"SixteenPixelsAvx2", ShiftColumnWords16Avx2, true},
 #endif
 };
 

@@ -1,14 +1,14 @@
-// The column pass in words of sixteen or thirty-two pixels, as the compiler's generic vectors (no
+// The column pass in words of sixteen pixels, as the compiler's generic vectors (no
 // intrinsics), which it turns into one vector register where the processor has them. Neighbouring
 // columns' shifts differ by at most one, so the columns of a word read from only a few source
-// rows: one where the wave is flat, about ten (sixteen columns) where it is steepest. Each target
+// rows: one where the wave is flat, about ten where it is steepest. Each target
 // word is the OR of those source rows' words, each masked to the columns that read it. Every byte
 // of the target is written: one that no column's span reaches gets index 0.
 //
-// Included by the units that instantiate it, each for its own word size and instruction set (the
-// portable sixteen, and on x86-64 thirty-two for AVX2): everything here has
-// internal linkage and reads the tables' entries directly, so that no function compiled for one
-// instruction set can stand in for another's at link time.
+// Included by the units that instantiate it, each for its own instruction set (the portable one,
+// and on x86-64 the one for AVX2): everything here has internal linkage and reads the tables'
+// entries directly, so that no function compiled for one instruction set can stand in for another's
+// at link time.
 #pragma once
 
 #include <stdint.h>
@@ -26,10 +26,6 @@ struct ColumnWordOf;
 template <>
 struct ColumnWordOf<16> {
   using Type = int8_t __attribute__((vector_size(16)));
-};
-template <>
-struct ColumnWordOf<32> {
-  using Type = int8_t __attribute__((vector_size(32)));
 };
 
 template <int kWordColumns, bool Selects>

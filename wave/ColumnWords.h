@@ -21,8 +21,8 @@ void ShiftColumnWords(const uint8_t* source, uint8_t* target, uint8_t first_phas
 void ShiftColumnWords4(const uint8_t* source, uint8_t* target, uint8_t first_phase);
 // Sixteen pixels to a vector, masked words ANDed and ORed (wave/WideColumns.cpp).
 void ShiftColumnWords16(const uint8_t* source, uint8_t* target, uint8_t first_phase);
-// Thirty-two pixels to an AVX2 register, masked words blended (wave/x86_64/WideColumnsAvx2.cpp):
+// Sixteen pixels in AVX2's instructions, masked words blended (wave/x86_64/WideColumnsAvx2.cpp):
 // built on x86-64 only, and to be called only where the processor has AVX2.
-void ShiftColumnWords32Avx2(const uint8_t* source, uint8_t* target, uint8_t first_phase);
+void ShiftColumnWords16Avx2(const uint8_t* source, uint8_t* target, uint8_t first_phase);
 
 }  // namespace endscreen

@@ -36,7 +36,7 @@ void FramePipeline::RowWavePass() { ShiftRows(*state_.SourceBuffer, *state_.Targ
 // The column pass moves every column up or down by its own shift. Copied a pixel at a time down a
 // 320-byte stride, that is 64,000 single-byte moves, several times the cost of all the rest of
 // the frame. Instead the pass takes neighbouring columns together as one word of each row, and
-// walks the rows: sixteen or thirty-two columns as a vector where the processor has vector
+// walks the rows: sixteen columns as a vector where the processor has vector
 // registers (wave/ColumnGroups.h), four as a 32-bit integer where it has not
 // (wave/NarrowColumns.cpp); the build picks the word size for its target (wave/ColumnWords.h).
 void FramePipeline::ShiftColumns(const FrameBuffer& source_frame, FrameBuffer& target_frame) {
