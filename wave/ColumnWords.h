@@ -17,7 +17,8 @@ namespace endscreen {
 
 void ShiftColumnWords(const uint8_t* source, uint8_t* target, uint8_t first_phase);
 
-// Four pixels to a 32-bit integer, the merge of runs in ShiftColumnRuns (wave/NarrowColumns.cpp).
+// Four pixels to a 32-bit integer, runs of equal shift merged by MergeColumnRuns
+// (wave/NarrowColumns.cpp, wave/ColumnRuns.h).
 void ShiftColumnWords4(const uint8_t* source, uint8_t* target, uint8_t first_phase);
 // Sixteen pixels to a vector, masked words ANDed and ORed (wave/WideColumns.cpp).
 void ShiftColumnWords16(const uint8_t* source, uint8_t* target, uint8_t first_phase);
