@@ -12,6 +12,15 @@ namespace endscreen::sdl {
 namespace {
 
 constexpr const char* kPathVariable = "ENDSCREEN_PRESENTATION";
+constexpr const char* kCrtVariable = "ENDSCREEN_CRT";
+
+// A surface whose pixels are the unit's own words, 0x..RRGGBB (X11's usual 24-bit visual): the
+// look is drawn straight into it.
+bool TakesCrtWords(const SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  return format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0xFF00u &&
+         format->Bmask == 0xFFu && surface->pitch % 4 == 0;
+}
 
 PictureArea Clip(PictureArea area, int width, int height) {
   const int x0 = std::clamp(area.X, 0, width), y0 = std::clamp(area.Y, 0, height);
@@ -32,7 +41,7 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 
 class SoftwarePresenter final : public Presenter {
  public:
-  explicit SoftwarePresenter(SDL_Window* window) : window_(window) {}
+  SoftwarePresenter(SDL_Window* window, CrtLook look) : window_(window), look_(look) {}
 
   void DrawableSize(int& width, int& height) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -48,6 +57,11 @@ class SoftwarePresenter final : public Presenter {
     if (whole_) changed = {0, 0, picture.Width, picture.Height};
     changed = Clip(changed, picture.Width, picture.Height);
     if (changed.Empty() || area_.Width <= 0) {
+      Finish(surface);
+      return;
+    }
+    if (look_.On()) {
+      DrawCrt(picture, changed, surface);
       Finish(surface);
       return;
     }
@@ -130,6 +144,12 @@ class SoftwarePresenter final : public Presenter {
         columns_[x] = static_cast<uint16_t>(SourceOf(x, source_width_, area_.Width));
       }
       row_buffer_.resize(static_cast<size_t>(area_.Width));
+      if (look_.On()) {
+        crt_.Configure(look_, source_width_, source_height_, area_.Width, area_.Height);
+        if (!TakesCrtWords(surface)) {
+          crt_buffer_.resize(static_cast<size_t>(area_.Width) * area_.Height);
+        }
+      }
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
       pending_ = {0, 0, width_, height_};
       invalid_ = false;
@@ -139,6 +159,31 @@ class SoftwarePresenter final : public Presenter {
 
   void Finish(SDL_Surface* surface) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+
+  // The monitor look: the shared unit scales and colours in one pass, straight into the surface
+  // when it takes the unit's words, else through a picture of them converted by SDL.
+  void DrawCrt(const IndexedPicture& picture, PictureArea changed, SDL_Surface* surface) {
+    crt_.SetColours(picture.Colours);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    crt_.OutputArea(changed.X, changed.Y, changed.Width, changed.Height, x0, y0, x1, y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    uint8_t* const area = static_cast<uint8_t*>(surface->pixels) +
+                          static_cast<ptrdiff_t>(area_.Y) * surface->pitch +
+                          static_cast<ptrdiff_t>(area_.X) * surface->format->BytesPerPixel;
+    if (TakesCrtWords(surface)) {
+      crt_.Draw(picture.Pixels, x0, y0, x1, y1, reinterpret_cast<uint32_t*>(area),
+                surface->pitch / 4);
+    } else {
+      crt_.Draw(picture.Pixels, x0, y0, x1, y1, crt_buffer_.data(), area_.Width);
+      SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_ARGB8888,
+                        crt_buffer_.data() + static_cast<ptrdiff_t>(y0) * area_.Width + x0,
+                        area_.Width * 4, surface->format->format,
+                        area + static_cast<ptrdiff_t>(y0) * surface->pitch +
+                            static_cast<ptrdiff_t>(x0) * surface->format->BytesPerPixel,
+                        surface->pitch);
+    }
+    pending_ = Union(pending_, SDL_Rect{area_.X + x0, area_.Y + y0, x1 - x0, y1 - y0});
   }
 
   void LoadColourTable(const uint32_t* colours, const SDL_PixelFormat* format) {
@@ -184,6 +229,9 @@ class SoftwarePresenter final : public Presenter {
   }
 
   SDL_Window* window_;
+  CrtLook look_;
+  CrtScaler crt_;
+  std::vector<uint32_t> crt_buffer_;  // the look's picture, for surfaces of other formats
   SDL_Surface* surface_ = nullptr;
   bool invalid_ = true;
   bool whole_ = true;
@@ -206,10 +254,11 @@ constexpr int kSwapChainDepth = 3;
 
 class AcceleratedPresenter final : public Presenter {
  public:
-  AcceleratedPresenter(SDL_Window* window, SDL_Renderer* renderer)
-      : window_(window), renderer_(renderer) {}
+  AcceleratedPresenter(SDL_Window* window, SDL_Renderer* renderer, CrtLook look)
+      : window_(window), renderer_(renderer), look_(look) {}
   ~AcceleratedPresenter() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (soft_texture_ != nullptr) SDL_DestroyTexture(soft_texture_);
     SDL_DestroyRenderer(renderer_);
   }
 
@@ -221,6 +270,10 @@ class AcceleratedPresenter final : public Presenter {
 
   void Draw(const IndexedPicture& picture, PictureArea changed) override {
     black_ = false;
+    if (look_.Soft) {
+      DrawSoft(picture, changed);
+      return;
+    }
     if (!EnsureTexture(picture.Width, picture.Height)) return;
     changed = whole_ ? PictureArea{0, 0, picture.Width, picture.Height}
                      : Clip(changed, picture.Width, picture.Height);
@@ -258,6 +311,86 @@ class AcceleratedPresenter final : public Presenter {
   }
 
  private:
+  // The soft blend, which SDL's renderer has no way to do on the GPU: the unit's picture at the
+  // output size, uploaded (the changed area of it) as a texture drawn one to one.
+  void DrawSoft(const IndexedPicture& picture, PictureArea changed) {
+    int width = 0, height = 0;
+    DrawableSize(width, height);
+    const Area area = FitFourByThree(width, height);
+    if (area.Width <= 0 || area.Height <= 0) return;
+    if (soft_texture_ == nullptr || area.Width != soft_width_ || area.Height != soft_height_ ||
+        picture.Width != soft_source_width_ || picture.Height != soft_source_height_) {
+      if (soft_texture_ != nullptr) SDL_DestroyTexture(soft_texture_);
+      soft_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, area.Width, area.Height);
+      if (soft_texture_ == nullptr) return;
+      SDL_SetTextureScaleMode(soft_texture_, SDL_ScaleModeNearest);
+      soft_width_ = area.Width;
+      soft_height_ = area.Height;
+      soft_source_width_ = picture.Width;
+      soft_source_height_ = picture.Height;
+      crt_.Configure(look_, picture.Width, picture.Height, area.Width, area.Height);
+      crt_buffer_.resize(static_cast<size_t>(area.Width) * area.Height);
+      changed = {0, 0, picture.Width, picture.Height};
+      borders_to_paint_ = kSwapChainDepth;
+    }
+    changed = Clip(changed, picture.Width, picture.Height);
+    if (changed.Empty()) return;
+    crt_.SetColours(picture.Colours);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    crt_.OutputArea(changed.X, changed.Y, changed.Width, changed.Height, x0, y0, x1, y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    crt_.Draw(picture.Pixels, x0, y0, x1, y1, crt_buffer_.data(), area.Width);
+    const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+    SDL_UpdateTexture(soft_texture_, &rect,
+                      crt_buffer_.data() + static_cast<ptrdiff_t>(y0) * area.Width + x0,
+                      area.Width * 4);
+  }
+
+  // The picture with the scanlines into area: each source row drawn into the output rows the
+  // unit gives it (one draw over the whole area would leave a row that falls exactly between two
+  // source rows to the GPU's rounding), then the gaps over them: rectangles of the gap's level in
+  // a multiplying blend, each channel c becoming c * 102 / 255 rounded, as the unit darkens it.
+  void DrawScanlines(const Area& area) {
+    if (area.Width != gaps_width_ || area.Height != gaps_height_ ||
+        texture_width_ != gaps_source_width_ || texture_height_ != gaps_source_height_ ||
+        area.X != gaps_x_ || area.Y != gaps_y_) {
+      gaps_width_ = area.Width;
+      gaps_height_ = area.Height;
+      gaps_x_ = area.X;
+      gaps_y_ = area.Y;
+      gaps_source_width_ = texture_width_;
+      gaps_source_height_ = texture_height_;
+      crt_.Configure(look_, texture_width_, texture_height_, area.Width, area.Height);
+      gap_rects_.clear();
+      strips_.clear();
+      for (int y = 0; y < area.Height; ++y) {
+        const int row = crt_.SourceRow(y);
+        if (!strips_.empty() && strips_.back().Source.y == row) {
+          ++strips_.back().Target.h;
+        } else {
+          strips_.push_back({{0, row, texture_width_, 1}, {area.X, area.Y + y, area.Width, 1}});
+        }
+      }
+      for (int y = 0; y < area.Height; ++y) {
+        if (!crt_.GapRow(y)) continue;
+        if (!gap_rects_.empty() && gap_rects_.back().y + gap_rects_.back().h == area.Y + y) {
+          ++gap_rects_.back().h;
+        } else {
+          gap_rects_.push_back({area.X, area.Y + y, area.Width, 1});
+        }
+      }
+    }
+    for (const Strip& strip : strips_)
+      SDL_RenderCopy(renderer_, texture_, &strip.Source, &strip.Target);
+    if (gap_rects_.empty()) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
+    SDL_SetRenderDrawColor(renderer_, kCrtGapLevel, kCrtGapLevel, kCrtGapLevel, 255);
+    SDL_RenderFillRects(renderer_, gap_rects_.data(), static_cast<int>(gap_rects_.size()));
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  }
+
   bool EnsureTexture(int width, int height) {
     if (texture_ != nullptr && width == texture_width_ && height == texture_height_) return true;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -289,15 +422,33 @@ class AcceleratedPresenter final : public Presenter {
       --borders_to_paint_;
     }
     const SDL_Rect target{area.X, area.Y, area.Width, area.Height};
-    if (black_ || texture_ == nullptr) {
+    if (look_.Soft && !black_ && soft_texture_ != nullptr) {
+      SDL_RenderCopy(renderer_, soft_texture_, nullptr, &target);
+    } else if (black_ || texture_ == nullptr) {
       SDL_RenderFillRect(renderer_, &target);
     } else {
-      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+      if (look_.Scanlines) {
+        DrawScanlines(area);
+      } else {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+      }
     }
   }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
+  CrtLook look_;
+  CrtScaler crt_;  // the soft picture, or the layout of the gaps
+  std::vector<uint32_t> crt_buffer_;
+  SDL_Texture* soft_texture_ = nullptr;
+  int soft_width_ = 0, soft_height_ = 0, soft_source_width_ = 0, soft_source_height_ = 0;
+  struct Strip {
+    SDL_Rect Source, Target;
+  };
+  std::vector<Strip> strips_;  // the rows of the texture and where they go
+  std::vector<SDL_Rect> gap_rects_;
+  int gaps_width_ = 0, gaps_height_ = 0, gaps_x_ = 0, gaps_y_ = 0;
+  int gaps_source_width_ = 0, gaps_source_height_ = 0;
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0, texture_height_ = 0;
   int width_ = 0, height_ = 0;
@@ -338,6 +489,15 @@ bool ForcedPath(PresentationPath& path) {
   return false;
 }
 
+CrtLook CrtLookAsked() {
+  const char* value = std::getenv(kCrtVariable);
+  if (value == nullptr || *value == '\0' || std::strcmp(value, "0") == 0) return {};
+  if (std::strcmp(value, "1") == 0) return {true, false};
+  if (std::strcmp(value, "soft") == 0) return {true, true};
+  std::fprintf(stderr, "endscreen: %s=%s is none of 0, 1 and soft; ignored\n", kCrtVariable, value);
+  return {};
+}
+
 PresentationPath ChoosePath() {
   bool any_accelerated = false;
   for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
@@ -370,19 +530,19 @@ PresentationPath ChoosePath() {
   return path;
 }
 
-std::unique_ptr<Presenter> MakePresenter(PresentationPath path, SDL_Window* window) {
+std::unique_ptr<Presenter> MakePresenter(PresentationPath path, SDL_Window* window, CrtLook look) {
   if (path == PresentationPath::Software) {
     // The window's surface is the X server's shared memory, not a texture of a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
-    return std::make_unique<SoftwarePresenter>(window);
+    return std::make_unique<SoftwarePresenter>(window, look);
   }
   // Presenting never waits for the monitor: the 70 Hz clock paces the frames, and a compositor
   // that holds a vsynced present back would make the picture stutter.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer == nullptr) return nullptr;
-  return std::make_unique<AcceleratedPresenter>(window, renderer);
+  return std::make_unique<AcceleratedPresenter>(window, renderer, look);
 }
 
 }  // namespace endscreen::sdl
