@@ -381,9 +381,15 @@ class AcceleratedPresenter final : public Presenter {
         }
       }
     }
-    for (const Strip& strip : strips_)
+    if (!crt_.GapsShown()) {
+      // Too few rows for gaps: the plain picture, drawn as without the look.
+      const SDL_Rect target{area.X, area.Y, area.Width, area.Height};
+      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+      return;
+    }
+    for (const Strip& strip : strips_) {
       SDL_RenderCopy(renderer_, texture_, &strip.Source, &strip.Target);
-    if (gap_rects_.empty()) return;
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
     SDL_SetRenderDrawColor(renderer_, kCrtGapLevel, kCrtGapLevel, kCrtGapLevel, 255);
     SDL_RenderFillRects(renderer_, gap_rects_.data(), static_cast<int>(gap_rects_.size()));
