@@ -49,7 +49,6 @@ void CrtScaler::Configure(CrtLook look, int source_width, int source_height, int
   source_height_ = source_height;
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  const int lines_per_row = source_height > 0 ? kCrtScanlines / source_height : 1;
   gaps_ = look.Scanlines && height_ >= kCrtRowsPerScanlineForGaps * kCrtScanlines;
 
   rows_.assign(static_cast<size_t>(height_), Row{});
@@ -60,7 +59,7 @@ void CrtScaler::Configure(CrtLook look, int source_width, int source_height, int
     const int run = std::max(end - y, 1);
     const int gap_from = end - std::max(1, run / 3);
     for (int row = y; row < y + run; ++row) {
-      rows_[row].Source = static_cast<uint16_t>(scanline / lines_per_row);
+      rows_[row].Source = static_cast<uint16_t>(scanline * source_height / kCrtScanlines);
       rows_[row].Gap = gaps_ && row >= gap_from;
     }
     y += run;
@@ -153,13 +152,17 @@ void CrtScaler::OutputArea(int source_x, int source_y, int source_width, int sou
   }
   left = std::clamp(left, 0, source_width_);
   right = std::clamp(right, left, source_width_);
-  const int lines_per_row = source_height_ > 0 ? kCrtScanlines / source_height_ : 1;
   const int top = std::clamp(source_y, 0, source_height_);
   const int bottom = std::clamp(source_y + source_height, top, source_height_);
   x0 = FirstOutput(left, source_width_, width_);
   x1 = FirstOutput(right, source_width_, width_);
-  y0 = FirstOutput(int64_t{top} * lines_per_row, kCrtScanlines, height_);
-  y1 = FirstOutput(int64_t{bottom} * lines_per_row, kCrtScanlines, height_);
+  // The first scanline that shows a source row, then the first output row of that scanline.
+  const auto first_scanline = [&](int row) {
+    return source_height_ > 0 ? (int64_t{row} * kCrtScanlines + source_height_ - 1) / source_height_
+                              : 0;
+  };
+  y0 = FirstOutput(first_scanline(top), kCrtScanlines, height_);
+  y1 = FirstOutput(first_scanline(bottom), kCrtScanlines, height_);
 }
 
 }  // namespace endscreen

@@ -51,9 +51,9 @@ constexpr uint8_t CrtGapChannel(int c) {
 
 class CrtScaler {
  public:
-  // The maps for a source of source_width x source_height pixels (source_height dividing 400:
-  // 200 for the graphics mode, 400 for the text screen) drawn at width x height. Allocates; call it
-  // when a size changes, not per frame.
+  // The maps for a source of source_width x source_height pixels (200 rows for the graphics mode,
+  // 400 for the text screen; at most 400) drawn at width x height. Allocates; call it when a size
+  // changes, not per frame.
   void Configure(CrtLook look, int source_width, int source_height, int width, int height);
 
   // The colours the source's indices stand for, 0xRRGGBB (count entries, at most 256); the
