@@ -349,8 +349,9 @@ class AcceleratedPresenter final : public Presenter {
 
   // The picture with the scanlines into area: each source row drawn into the output rows the
   // unit gives it (one draw over the whole area would leave a row that falls exactly between two
-  // source rows to the GPU's rounding), then the gaps over them: rectangles of the gap's level in
-  // a multiplying blend, each channel c becoming c * 102 / 255 rounded, as the unit darkens it.
+  // source rows to the GPU's rounding), then the gaps over them in the gap's level in a
+  // multiplying blend, each channel c becoming c * 102 / 255 rounded, as the unit darkens it.
+  // Each is one draw of many rectangles (as triangles), not a draw per rectangle.
   void DrawScanlines(const Area& area) {
     if (area.Width != gaps_width_ || area.Height != gaps_height_ ||
         texture_width_ != gaps_source_width_ || texture_height_ != gaps_source_height_ ||
@@ -362,23 +363,31 @@ class AcceleratedPresenter final : public Presenter {
       gaps_source_width_ = texture_width_;
       gaps_source_height_ = texture_height_;
       crt_.Configure(look_, texture_width_, texture_height_, area.Width, area.Height);
-      gap_rects_.clear();
-      strips_.clear();
-      for (int y = 0; y < area.Height; ++y) {
+      rows_.Clear();
+      gaps_.Clear();
+      const SDL_Color white{255, 255, 255, 255};
+      const SDL_Color gap{kCrtGapLevel, kCrtGapLevel, kCrtGapLevel, 255};
+      const auto left = static_cast<float>(area.X), right = static_cast<float>(area.X + area.Width);
+      for (int y = 0; y < area.Height;) {
+        // A source row's run of output rows: its texels, top to bottom, stretched over them.
         const int row = crt_.SourceRow(y);
-        if (!strips_.empty() && strips_.back().Source.y == row) {
-          ++strips_.back().Target.h;
-        } else {
-          strips_.push_back({{0, row, texture_width_, 1}, {area.X, area.Y + y, area.Width, 1}});
-        }
+        int end = y + 1;
+        while (end < area.Height && crt_.SourceRow(end) == row) ++end;
+        rows_.Add(left, static_cast<float>(area.Y + y), right, static_cast<float>(area.Y + end),
+                  white, static_cast<float>(row) / static_cast<float>(texture_height_),
+                  static_cast<float>(row + 1) / static_cast<float>(texture_height_));
+        y = end;
       }
-      for (int y = 0; y < area.Height; ++y) {
-        if (!crt_.GapRow(y)) continue;
-        if (!gap_rects_.empty() && gap_rects_.back().y + gap_rects_.back().h == area.Y + y) {
-          ++gap_rects_.back().h;
-        } else {
-          gap_rects_.push_back({area.X, area.Y + y, area.Width, 1});
+      for (int y = 0; y < area.Height;) {
+        if (!crt_.GapRow(y)) {
+          ++y;
+          continue;
         }
+        int end = y + 1;
+        while (end < area.Height && crt_.GapRow(end)) ++end;
+        gaps_.Add(left, static_cast<float>(area.Y + y), right, static_cast<float>(area.Y + end),
+                  gap, 0, 0);
+        y = end;
       }
     }
     if (!crt_.GapsShown()) {
@@ -387,14 +396,10 @@ class AcceleratedPresenter final : public Presenter {
       SDL_RenderCopy(renderer_, texture_, nullptr, &target);
       return;
     }
-    for (const Strip& strip : strips_) {
-      SDL_RenderCopy(renderer_, texture_, &strip.Source, &strip.Target);
-    }
+    rows_.Draw(renderer_, texture_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
-    SDL_SetRenderDrawColor(renderer_, kCrtGapLevel, kCrtGapLevel, kCrtGapLevel, 255);
-    SDL_RenderFillRects(renderer_, gap_rects_.data(), static_cast<int>(gap_rects_.size()));
+    gaps_.Draw(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   }
 
   bool EnsureTexture(int width, int height) {
@@ -448,11 +453,30 @@ class AcceleratedPresenter final : public Presenter {
   std::vector<uint32_t> crt_buffer_;
   SDL_Texture* soft_texture_ = nullptr;
   int soft_width_ = 0, soft_height_ = 0, soft_source_width_ = 0, soft_source_height_ = 0;
-  struct Strip {
-    SDL_Rect Source, Target;
+  // Rectangles as triangles for one SDL_RenderGeometry: a texture's rows, or plain colour.
+  struct Rectangles {
+    std::vector<SDL_Vertex> Vertices;
+    std::vector<int> Indices;
+    void Clear() {
+      Vertices.clear();
+      Indices.clear();
+    }
+    void Add(float x0, float y0, float x1, float y1, SDL_Color colour, float v0, float v1) {
+      const int first = static_cast<int>(Vertices.size());
+      Vertices.push_back({{x0, y0}, colour, {0, v0}});
+      Vertices.push_back({{x1, y0}, colour, {1, v0}});
+      Vertices.push_back({{x1, y1}, colour, {1, v1}});
+      Vertices.push_back({{x0, y1}, colour, {0, v1}});
+      for (int k : {0, 1, 2, 0, 2, 3}) Indices.push_back(first + k);
+    }
+    void Draw(SDL_Renderer* renderer, SDL_Texture* texture) const {
+      if (Indices.empty()) return;
+      SDL_RenderGeometry(renderer, texture, Vertices.data(), static_cast<int>(Vertices.size()),
+                         Indices.data(), static_cast<int>(Indices.size()));
+    }
   };
-  std::vector<Strip> strips_;  // the rows of the texture and where they go
-  std::vector<SDL_Rect> gap_rects_;
+  Rectangles rows_;  // the texture's rows where the scanlines put them
+  Rectangles gaps_;  // the gaps between the scanlines
   int gaps_width_ = 0, gaps_height_ = 0, gaps_x_ = 0, gaps_y_ = 0;
   int gaps_source_width_ = 0, gaps_source_height_ = 0;
   SDL_Texture* texture_ = nullptr;
