@@ -134,6 +134,12 @@ void CrtScaler::Draw(const uint8_t* pixels, int x0, int y0, int x1, int y1, uint
     const int kind = row.Gap ? 1 : 0;
     if (drawn_source[kind] == row.Source) {
       std::memcpy(line, drawn[kind], bytes);
+    } else if (look_.Soft && row.Gap && drawn_source[0] == row.Source) {
+      // The gap of a soft row is its lit row darkened: cheaper than mixing it again.
+      const uint32_t* lit = drawn[0];
+      for (int x = 0; x < x1 - x0; ++x) line[x] = Darken(lit[x]);
+      drawn[kind] = line;
+      drawn_source[kind] = row.Source;
     } else {
       DrawRow(pixels + static_cast<ptrdiff_t>(row.Source) * source_width_, row.Gap, x0, x1, line);
       drawn[kind] = line;
