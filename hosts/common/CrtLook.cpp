@@ -9,16 +9,17 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-// Each channel of an 0xRRGGBB word, two lanes at a time (red and blue, 16 bits apart, then green):
-// no lane overflows into the next for the sums below.
-constexpr uint32_t kRedBlue = 0x00FF00FFu;
-constexpr uint32_t kGreen = 0x0000FF00u;
+// 0xRRGGBB as 0x00RR00GG00BB: a 16-bit lane a channel.
+uint64_t Spread(uint32_t rgb) {
+  return (rgb & 0xFFu) | (uint64_t{rgb & 0xFF00u} << 8) | (uint64_t{rgb & 0xFF0000u} << 16);
+}
 
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t share) {
-  const uint32_t own = kCrtBlendSteps - share;
-  const uint32_t red_blue = (((a & kRedBlue) * own + (b & kRedBlue) * share + 0x00040004u) >> 3);
-  const uint32_t green = (((a & kGreen) * own + (b & kGreen) * share + 0x00000400u) >> 3);
-  return kOpaque | (red_blue & kRedBlue) | (green & kGreen);
+// Mix on spread colours, back as an opaque word: each lane (a * (8 - k) + b * k + 4) / 8.
+uint32_t MixSpread(uint64_t a, uint64_t b, uint32_t share) {
+  const uint64_t sum = (a * (kCrtBlendSteps - share) + b * share + 0x000400040004u) >> 3;
+  return kOpaque | static_cast<uint32_t>(sum & 0xFFu) |
+         static_cast<uint32_t>((sum >> 8) & 0xFF00u) |
+         static_cast<uint32_t>((sum >> 16) & 0xFF0000u);
 }
 
 constexpr auto kGapChannel = [] {
@@ -44,6 +45,8 @@ int FirstOutput(int64_t p, int n, int count) {
 
 void CrtScaler::Configure(CrtLook look, int source_width, int source_height, int width,
                           int height) {
+  // The soft blend works through a row of the source's colours on the stack.
+  if (source_width > kCrtMostSourceColumns) look.Soft = false;
   look_ = look;
   source_width_ = source_width;
   source_height_ = source_height;
@@ -108,11 +111,23 @@ void CrtScaler::DrawRow(const uint8_t* source, bool gap, int x0, int x1, uint32_
     for (int x = x0; x < x1; ++x) *out++ = table[source[columns[x].Source]];
     return;
   }
+  // The source row's colours first, once a source pixel rather than twice an output pixel, each
+  // channel in a 16-bit lane of its own so that one multiply weighs all three; a share of 0
+  // mixes a colour with itself unchanged, so every column takes the same steps.
+  uint64_t row[kCrtMostSourceColumns];
+  const int first = std::min(columns[x0].Source, columns[x0].Neighbour);
+  const int last = std::max(columns[x1 - 1].Source, columns[x1 - 1].Neighbour);
+  for (int i = first; i <= last; ++i) row[i] = Spread(lit_[source[i]]);
+  if (gap) {
+    for (int x = x0; x < x1; ++x) {
+      const Column& column = columns[x];
+      *out++ = Darken(MixSpread(row[column.Source], row[column.Neighbour], column.Share));
+    }
+    return;
+  }
   for (int x = x0; x < x1; ++x) {
     const Column& column = columns[x];
-    uint32_t colour = lit_[source[column.Source]];
-    if (column.Share != 0) colour = Mix(colour, lit_[source[column.Neighbour]], column.Share);
-    *out++ = gap ? Darken(colour) : colour;
+    *out++ = MixSpread(row[column.Source], row[column.Neighbour], column.Share);
   }
 }
 

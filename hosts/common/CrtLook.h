@@ -43,6 +43,8 @@ inline constexpr int kCrtRowsPerScanlineForGaps = 2;
 inline constexpr int kCrtGapLevel = 102;
 // The soft blend's weights are in eighths.
 inline constexpr int kCrtBlendSteps = 8;
+// The widest source the soft blend takes: the text screen's 720 columns.
+inline constexpr int kCrtMostSourceColumns = 720;
 
 // One channel in the gap.
 constexpr uint8_t CrtGapChannel(int c) {
