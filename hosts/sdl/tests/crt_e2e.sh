@@ -36,8 +36,8 @@ wait_for() {  # SECONDS COMMAND...
 }
 last_present() { tail -1 "$work/presents" 2>/dev/null; }
 drawable_is() {  # WIDTH HEIGHT
-  local _ kind dw dh
-  read -r _ _ kind _ dw dh _ < <(last_present)
+  local _ dw dh
+  read -r _ _ _ _ dw dh _ < <(last_present)
   [[ ${dw:-} == "$1" && ${dh:-} == "$2" ]]
 }
 text_shown() {
@@ -57,8 +57,8 @@ stop_probe() {
 # could not open the fresh Xvfb's display at the first try (the host then says the display does not
 # answer); that is the display's start, not the look, and is tried once more.
 start_probe() {  # LOOK PATH
-  local try
-  for try in 1 2; do
+  local _
+  for _ in 1 2; do
     rm -f "$work/presents" "$work/first.ppm" "$work/first.ppm.txt"
     ENDSCREEN_CRT=$1 ENDSCREEN_PRESENTATION=$2 setsid "$probe" --presents "$work/presents" \
       --first-visible "$work/first.ppm" >/dev/null 2>"$work/stderr" </dev/null &
@@ -88,6 +88,17 @@ for line in open(sys.argv[1]):
 print('#000000')
 PY
 sort -u -o "$work/allowed-colours" "$work/allowed-colours"
+
+# Whether the picture area of window $id, as the X server shows it, is the text screen with
+# LOOK; the cursor's cell (9x16, 18x43 at 1440x1080) may be in either phase.
+text_matches() {  # LOOK
+  local px py pw ph
+  read -r _ _ _ _ _ _ px py pw ph < <(last_present)
+  import -window "$id" "$work/text.png" 2>/dev/null
+  convert "$work/text.png" -crop "${pw}x${ph}+$px+$py" +repage -depth 8 "$work/text-shown.ppm"
+  differing=$(compare -metric AE "$work/text-shown.ppm" "$work/text-$1.ppm" null: 2>&1)
+  [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 18 * 44))
+}
 
 for look in 1 soft; do
   option=--crt
@@ -139,16 +150,8 @@ for look in 1 soft; do
       continue
     fi
     # The credits are written line by line: look until the screen is the expected one, or the
-    # deadline passes. The cursor's cell (9x16, 18x43 here) may be in either phase.
-    matches() {
-      read -r _ _ _ _ _ _ px py pw ph < <(last_present)
-      import -window "$id" "$work/text.png" 2>/dev/null
-      convert "$work/text.png" -crop "${pw}x${ph}+$px+$py" +repage -depth 8 "$work/text-shown.ppm"
-      differing=$(compare -metric AE "$work/text-shown.ppm" "$work/text-$look.ppm" null: 2>&1)
-      [[ -n ${CRT_DEBUG:-} ]] && compare "$work/text-shown.ppm" "$work/text-$look.ppm" "$CRT_DEBUG-$look-$path.png" 2>/dev/null
-      [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 18 * 44))
-    }
-    if wait_for 10 matches; then
+    # deadline passes.
+    if wait_for 10 text_matches "$look"; then
       pass "$what: the credits in the window are the unit's text screen ($differing pixels of the cursor)"
     else
       fail "$what: the credits differ from the unit's text screen in $differing pixels"
