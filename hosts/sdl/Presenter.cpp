@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/sdl/WaylandCanvas.h"
+
 namespace endscreen::sdl {
 
 namespace {
@@ -41,10 +43,12 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 
 class SoftwarePresenter final : public Presenter {
  public:
-  SoftwarePresenter(SDL_Window* window, CrtLook look) : window_(window), look_(look) {}
+  // Into the window's own surface, or on Wayland into the canvas of the host's own buffers.
+  SoftwarePresenter(SDL_Window* window, std::unique_ptr<WaylandCanvas> canvas, CrtLook look)
+      : window_(window), canvas_(std::move(canvas)), look_(look) {}
 
   void DrawableSize(int& width, int& height) override {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface();
     width = surface != nullptr ? surface->w : 0;
     height = surface != nullptr ? surface->h : 0;
   }
@@ -106,12 +110,16 @@ class SoftwarePresenter final : public Presenter {
 
   void Show() override {
     if (pending_.w <= 0 || pending_.h <= 0) return;
-    SDL_UpdateWindowSurfaceRects(window_, &pending_, 1);
+    if (canvas_ != nullptr) {
+      canvas_->Send(pending_);
+    } else {
+      SDL_UpdateWindowSurfaceRects(window_, &pending_, 1);
+    }
     pending_ = {};
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgb, int& width, int& height) override {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return false;
     width = surface->w;
     height = surface->h;
@@ -121,10 +129,14 @@ class SoftwarePresenter final : public Presenter {
   }
 
  private:
+  SDL_Surface* WindowSurface() {
+    return canvas_ != nullptr ? canvas_->Surface() : SDL_GetWindowSurface(window_);
+  }
+
   // The window's surface, locked, with the maps for a picture of this size; after a resize or a
   // change of picture size the whole window is cleared and will be redrawn.
   SDL_Surface* Prepare(int picture_width, int picture_height) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface();
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return nullptr;
     if (surface != surface_ || surface->w != width_ || surface->h != height_ ||
         picture_width != source_width_ || picture_height != source_height_) {
@@ -229,6 +241,7 @@ class SoftwarePresenter final : public Presenter {
   }
 
   SDL_Window* window_;
+  std::unique_ptr<WaylandCanvas> canvas_;
   CrtLook look_;
   CrtScaler crt_;
   std::vector<uint32_t> crt_buffer_;  // the look's picture, for surfaces of other formats
@@ -562,10 +575,14 @@ PresentationPath ChoosePath() {
 
 std::unique_ptr<Presenter> MakePresenter(PresentationPath path, SDL_Window* window, CrtLook look) {
   if (path == PresentationPath::Software) {
+    // On Wayland, buffers of the host's own: SDL's window surface there is a renderer's texture.
+    if (auto canvas = WaylandCanvas::Make(window)) {
+      return std::make_unique<SoftwarePresenter>(window, std::move(canvas), look);
+    }
     // The window's surface is the X server's shared memory, not a texture of a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
-    return std::make_unique<SoftwarePresenter>(window, look);
+    return std::make_unique<SoftwarePresenter>(window, nullptr, look);
   }
   // Presenting never waits for the monitor: the 70 Hz clock paces the frames, and a compositor
   // that holds a vsynced present back would make the picture stutter.
