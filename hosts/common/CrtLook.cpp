@@ -9,17 +9,15 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-// 0xRRGGBB as 0x00RR00GG00BB: a 16-bit lane a channel.
-uint64_t Spread(uint32_t rgb) {
-  return (rgb & 0xFFu) | (uint64_t{rgb & 0xFF00u} << 8) | (uint64_t{rgb & 0xFF0000u} << 16);
-}
-
-// Mix on spread colours, back as an opaque word: each lane (a * (8 - k) + b * k + 4) / 8.
-uint32_t MixSpread(uint64_t a, uint64_t b, uint32_t share) {
-  const uint64_t sum = (a * (kCrtBlendSteps - share) + b * share + 0x000400040004u) >> 3;
-  return kOpaque | static_cast<uint32_t>(sum & 0xFFu) |
-         static_cast<uint32_t>((sum >> 8) & 0xFF00u) |
-         static_cast<uint32_t>((sum >> 16) & 0xFF0000u);
+// Mixes two rows of words byte by byte, each byte (a * (8 - k) + b * k + 4) / 8 with its own
+// weight k: no byte depends on another, so the compiler does many at once in vector registers.
+// The opaque bytes mix to themselves.
+void MixBytes(const uint8_t* a, const uint8_t* b, const uint8_t* weights, size_t count,
+              uint8_t* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned k = weights[i];
+    out[i] = static_cast<uint8_t>((a[i] * (kCrtBlendSteps - k) + b[i] * k + 4) >> 3);
+  }
 }
 
 constexpr auto kGapChannel = [] {
@@ -45,8 +43,6 @@ int FirstOutput(int64_t p, int n, int count) {
 
 void CrtScaler::Configure(CrtLook look, int source_width, int source_height, int width,
                           int height) {
-  // The soft blend works through a row of the source's colours on the stack.
-  if (source_width > kCrtMostSourceColumns) look.Soft = false;
   look_ = look;
   source_width_ = source_width;
   source_height_ = source_height;
@@ -69,6 +65,10 @@ void CrtScaler::Configure(CrtLook look, int source_width, int source_height, int
   }
 
   columns_.assign(static_cast<size_t>(width_), Column{});
+  weights_.assign(look.Soft ? static_cast<size_t>(width_) * 4 : 0, 0);
+  own_.assign(look.Soft ? static_cast<size_t>(width_) : 0, 0);
+  neighbours_.assign(look.Soft ? static_cast<size_t>(width_) : 0, 0);
+  row_colours_.assign(look.Soft ? static_cast<size_t>(std::max(source_width, 0)) : 0, 0);
   for (int x = 0; x < width_; ++x) {
     // The centre of output column x lies at u = (2x + 1) * w / 2W source pixels: pixel floor(u),
     // fraction r / 2W into it.
@@ -87,6 +87,7 @@ void CrtScaler::Configure(CrtLook look, int source_width, int source_height, int
     const int64_t distance = off < 0 ? -off : off;
     column.Neighbour = static_cast<uint16_t>(neighbour);
     column.Share = static_cast<uint8_t>((8 * distance + width_) / (2LL * width_));
+    for (int byte = 0; byte < 4; ++byte) weights_[4 * static_cast<size_t>(x) + byte] = column.Share;
   }
 }
 
@@ -111,23 +112,24 @@ void CrtScaler::DrawRow(const uint8_t* source, bool gap, int x0, int x1, uint32_
     for (int x = x0; x < x1; ++x) *out++ = table[source[columns[x].Source]];
     return;
   }
-  // The source row's colours first, once a source pixel rather than twice an output pixel, each
-  // channel in a 16-bit lane of its own so that one multiply weighs all three; a share of 0
-  // mixes a colour with itself unchanged, so every column takes the same steps.
-  uint64_t row[kCrtMostSourceColumns];
+  // The source row's colours, once a source pixel; each column's own colour and its
+  // neighbour's from them; then the two mixed by the column's weight.
+  uint32_t* colours = row_colours_.data();
   const int first = std::min(columns[x0].Source, columns[x0].Neighbour);
   const int last = std::max(columns[x1 - 1].Source, columns[x1 - 1].Neighbour);
-  for (int i = first; i <= last; ++i) row[i] = Spread(lit_[source[i]]);
-  if (gap) {
-    for (int x = x0; x < x1; ++x) {
-      const Column& column = columns[x];
-      *out++ = Darken(MixSpread(row[column.Source], row[column.Neighbour], column.Share));
-    }
-    return;
-  }
+  for (int i = first; i <= last; ++i) colours[i] = lit_[source[i]];
+  uint32_t* own = own_.data();
+  uint32_t* neighbours = neighbours_.data();
   for (int x = x0; x < x1; ++x) {
-    const Column& column = columns[x];
-    *out++ = MixSpread(row[column.Source], row[column.Neighbour], column.Share);
+    own[x] = colours[columns[x].Source];
+    neighbours[x] = colours[columns[x].Neighbour];
+  }
+  const size_t bytes = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
+  MixBytes(reinterpret_cast<const uint8_t*>(own + x0),
+           reinterpret_cast<const uint8_t*>(neighbours + x0), weights_.data() + 4 * x0, bytes,
+           reinterpret_cast<uint8_t*>(out));
+  if (gap) {
+    for (int x = 0; x < x1 - x0; ++x) out[x] = Darken(out[x]);
   }
 }
 

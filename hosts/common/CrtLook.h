@@ -43,8 +43,6 @@ inline constexpr int kCrtRowsPerScanlineForGaps = 2;
 inline constexpr int kCrtGapLevel = 102;
 // The soft blend's weights are in eighths.
 inline constexpr int kCrtBlendSteps = 8;
-// The widest source the soft blend takes: the text screen's 720 columns.
-inline constexpr int kCrtMostSourceColumns = 720;
 
 // One channel in the gap.
 constexpr uint8_t CrtGapChannel(int c) {
@@ -103,6 +101,11 @@ class CrtScaler {
   bool gaps_ = false;
   std::vector<Row> rows_;
   std::vector<Column> columns_;
+  // For the soft blend: each column's weight, once for each byte of its word; and the colours
+  // being mixed, a source row's and an output row's worth (scratch for Draw, which is why Draw is
+  // not for two threads at once).
+  std::vector<uint8_t> weights_;
+  mutable std::vector<uint32_t> row_colours_, own_, neighbours_;
   uint32_t lit_[256] = {};
   uint32_t gap_[256] = {};
   uint32_t colours_[256] = {};  // what the tables were made from
