@@ -37,7 +37,8 @@ const std::string kUsage =
     "                    once the picture is 800 or more pixels high (--scale 4)\n"
     "  --crt-soft        the same, with neighbouring pixels softened into each other (not for\n"
     "                    --gif: the mixtures are more colours than a GIF holds)\n"
-    "  --quiet           no progress line on standard error\n" +
+    "  --quiet           no progress line on standard error\n"
+    "  --version         print the version and end\n" +
     endscreen::kRunOptionsDefaultKey;
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -317,6 +318,10 @@ int main(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage.c_str(), stderr);
       return 0;
+    }
+    if (option == "--version") {
+      std::puts("endscreen-capture " ENDSCREEN_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (option == "--crt" || option == "--crt-soft") {  // the monitor look
       if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
