@@ -21,6 +21,7 @@ class AcceleratedPresenter final : public Presenter {
   ~AcceleratedPresenter() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (soft_texture_ != nullptr) SDL_DestroyTexture(soft_texture_);
+    if (gap_texture_ != nullptr) SDL_DestroyTexture(gap_texture_);
     SDL_DestroyRenderer(renderer_);
   }
 
@@ -113,7 +114,9 @@ class AcceleratedPresenter final : public Presenter {
   // unit gives it (one draw over the whole area would leave a row that falls exactly between two
   // source rows to the GPU's rounding), then the gaps over them in the gap's level in a
   // multiplying blend, each channel c becoming c * 102 / 255 rounded, as the unit darkens it.
-  // Each is one draw of many rectangles (as triangles), not a draw per rectangle.
+  // The rows are one draw of many rectangles (as triangles), not a draw per rectangle; the gaps
+  // one copy of a texture of a texel a row, which costs a software rasteriser far less than the
+  // same rows as rectangles.
   void DrawScanlines(const Area& area) {
     if (area.Width != gaps_width_ || area.Height != gaps_height_ ||
         texture_width_ != gaps_source_width_ || texture_height_ != gaps_source_height_ ||
@@ -126,9 +129,9 @@ class AcceleratedPresenter final : public Presenter {
       gaps_source_height_ = texture_height_;
       crt_.Configure(look_, texture_width_, texture_height_, area.Width, area.Height);
       rows_.Clear();
-      gaps_.Clear();
-      const SDL_Color white{255, 255, 255, 255};
-      const SDL_Color gap{kCrtGapLevel, kCrtGapLevel, kCrtGapLevel, 255};
+      const SDL_Color opaque_white{255, 255, 255, 255};
+      constexpr uint32_t white = 0xFFFFFFFFu;
+      constexpr uint32_t gap = 0xFF000000u | kCrtGapLevel * 0x010101u;
       const auto left = static_cast<float>(area.X), right = static_cast<float>(area.X + area.Width);
       for (int y = 0; y < area.Height;) {
         // A source row's run of output rows: its texels, top to bottom, stretched over them.
@@ -136,20 +139,26 @@ class AcceleratedPresenter final : public Presenter {
         int end = y + 1;
         while (end < area.Height && crt_.SourceRow(end) == row) ++end;
         rows_.Add(left, static_cast<float>(area.Y + y), right, static_cast<float>(area.Y + end),
-                  white, static_cast<float>(row) / static_cast<float>(texture_height_),
+                  opaque_white, static_cast<float>(row) / static_cast<float>(texture_height_),
                   static_cast<float>(row + 1) / static_cast<float>(texture_height_));
         y = end;
       }
-      for (int y = 0; y < area.Height;) {
-        if (!crt_.GapRow(y)) {
-          ++y;
-          continue;
+      // The gaps as a texture one texel wide and a texel a row high, stretched across: white
+      // where a row is lit, the gap's level where it is a gap.
+      if (gap_texture_ != nullptr) SDL_DestroyTexture(gap_texture_);
+      gap_texture_ = nullptr;
+      if (crt_.GapsShown()) {
+        gap_rows_.resize(static_cast<size_t>(area.Height));
+        for (int y = 0; y < area.Height; ++y) {
+          gap_rows_[y] = crt_.GapRow(y) ? gap : white;
         }
-        int end = y + 1;
-        while (end < area.Height && crt_.GapRow(end)) ++end;
-        gaps_.Add(left, static_cast<float>(area.Y + y), right, static_cast<float>(area.Y + end),
-                  gap, 0, 0);
-        y = end;
+        gap_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, 1, area.Height);
+        if (gap_texture_ != nullptr) {
+          SDL_SetTextureScaleMode(gap_texture_, SDL_ScaleModeNearest);
+          SDL_SetTextureBlendMode(gap_texture_, SDL_BLENDMODE_MOD);
+          SDL_UpdateTexture(gap_texture_, nullptr, gap_rows_.data(), sizeof(uint32_t));
+        }
       }
     }
     if (!crt_.GapsShown()) {
@@ -159,9 +168,8 @@ class AcceleratedPresenter final : public Presenter {
       return;
     }
     rows_.Draw(renderer_, texture_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
-    gaps_.Draw(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    const SDL_Rect target{area.X, area.Y, area.Width, area.Height};
+    if (gap_texture_ != nullptr) SDL_RenderCopy(renderer_, gap_texture_, nullptr, &target);
   }
 
   bool EnsureTexture(int width, int height) {
@@ -237,8 +245,9 @@ class AcceleratedPresenter final : public Presenter {
                          Indices.data(), static_cast<int>(Indices.size()));
     }
   };
-  Rectangles rows_;  // the texture's rows where the scanlines put them
-  Rectangles gaps_;  // the gaps between the scanlines
+  Rectangles rows_;                     // the texture's rows where the scanlines put them
+  SDL_Texture* gap_texture_ = nullptr;  // the gaps between the scanlines, a texel a row
+  std::vector<uint32_t> gap_rows_;
   int gaps_width_ = 0, gaps_height_ = 0, gaps_x_ = 0, gaps_y_ = 0;
   int gaps_source_width_ = 0, gaps_source_height_ = 0;
   SDL_Texture* texture_ = nullptr;
