@@ -71,8 +71,6 @@ x_display=$DISPLAY
 # focus is still its own (PointerRoot, to weston's window under the pointer): a window of SDL's on
 # X leaves the focus to none when it closes.
 # The fields of the last present: steady-ns frames kind path width height x y w h.
-# Called through wait_for's evaluated text, which shellcheck does not follow.
-# shellcheck disable=SC2317
 last_kind() { tail -1 "$work/presents" 2>/dev/null | awk '{print $3}'; }
 start_probe() {  # PATH
   rm -f "$work/presents"

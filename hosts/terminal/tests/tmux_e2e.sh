@@ -1,7 +1,4 @@
 #!/bin/bash
-# The conditions below are functions that wait_until calls by name; shellcheck, not seeing those
-# calls, takes their bodies for unreachable code.
-# shellcheck disable=SC2317
 # One whole run of the terminal host in a detached tmux pane, driven with send-keys and signals
 # and read back with capture-pane. Exit 77 (skipped) when tmux is not installed; on CI that fails.
 #

@@ -61,9 +61,7 @@ report() {
 
 window=$(find_window "$title" 20) || report "no xterm window"
 wait_until 20 test -s "$work/pid" || report "the program did not start"
-# The picture is up: the window shows many colours (the shell's screen has two). Called through
-# wait_until's evaluated text, which shellcheck does not follow.
-# shellcheck disable=SC2317
+# The picture is up: the window shows many colours (the shell's screen has two).
 colours() { import -window "$window" png:- 2> /dev/null | identify -format '%k' - 2> /dev/null; }
 wait_until 20 eval '[ "$(colours)" -ge 32 ] 2> /dev/null' || report "no picture in the window"
 

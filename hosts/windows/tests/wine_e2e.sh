@@ -1,7 +1,4 @@
 #!/bin/bash
-# The checks below are functions that wait_for calls by name; shellcheck, not seeing those
-# calls, takes their bodies for unreachable code.
-# shellcheck disable=SC2317
 # endscreen.exe under Wine on a virtual X server (Xvfb), driven by xdotool and seen through
 # screenshots (import):
 #   wine_e2e.sh GROUP EXE PROBE HEADLESS CAPTURE CLOSE-WINDOW
