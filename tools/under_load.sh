@@ -32,7 +32,8 @@ fi
 label=$1
 [[ -d $build ]] || { echo "under_load.sh: no build folder $build" >&2; exit 2; }
 # A label that selects nothing would pass every run without testing anything.
-if ! ctest --test-dir "$build" -N -L "^$label\$" "${names[@]}" | grep -q '^ *Test *#'; then
+selected=$(ctest --test-dir "$build" -N -L "^$label\$" "${names[@]}")
+if ! grep -q '^ *Test *#' <<<"$selected"; then
   echo "under_load.sh: no test in $build is labelled $label${names[*]:+ and named ${names[1]}}" >&2
   exit 2
 fi
