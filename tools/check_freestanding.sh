@@ -36,7 +36,8 @@ check() {
   shift
   local objects=()
   for file in "${core[@]}" "$artwork"; do
-    local object="$work/$name-$(basename "$file" .cpp).o"
+    local object
+    object="$work/$name-$(basename "$file" .cpp).o"
     "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ -O2 -Wall -Wextra -Werror \
       -I "$src" -c "${file/#[^\/]*/$src/$file}" -o "$object" 2>&1 || { status=1; return; }
     objects+=("$object")
@@ -51,14 +52,13 @@ check() {
     echo "$extra"
     status=1
   else
-    echo "$name: freestanding, needs only: $(echo $undefined)"
+    echo "$name: freestanding, needs only: ${undefined//$'\n'/ }"
   fi
 }
 
 check gcc-x86_64 g++
 # A 386 may have no FPU: with the x87 and SSE turned off, any floating point left at run time
 # would show up as a call into a soft-float library.
-check clang-i386 clang++ --target=i386-unknown-none -march=i386 -mno-80387 -mno-sse -mno-mmx \
-  -DENDSCREEN_COLUMN_WORD_PIXELS=4
+check clang-i386 clang++ --target=i386-unknown-none -march=i386 -mno-80387 -mno-sse -mno-mmx
 check clang-wasm32 clang++ --target=wasm32-unknown-unknown
 exit $status

@@ -14,7 +14,7 @@ namespace {
 // The character a text event typed, when it is plain printable ASCII; 0 otherwise.
 char TypedCharacter(const char* text) {
   const auto first = static_cast<unsigned char>(text[0]);
-  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : 0;
+  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : '\0';
 }
 
 }  // namespace
