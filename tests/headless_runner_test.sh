@@ -2,7 +2,7 @@
 # The headless runner end to end: what it refuses, what it writes, what it does when a write
 # fails, and what it passes through.
 set -u
-runner=$1
+runner=$(readlink -f "$1")
 # shellcheck source-path=SCRIPTDIR source=../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/testlib.sh"
 make_work
@@ -81,7 +81,7 @@ for f in 00000.bin final.bin; do
   [[ $(stat -c %s "$work/frames/$f") == 64000 ]] || fail "$f is not 64,000 bytes"
 done
 [[ $(stat -c %s "$work/frames/palette.bin") == 768 ]] || fail "palette.bin is not 768 bytes"
-[[ -z $(find "$work" -name '*.tmp') ]] || fail "a .tmp file is left after a good run"
+[[ -z $(find "$work" -name '.endscreen-*') ]] || fail "a temporary is left after a good run"
 [[ ! -s "$work/out" ]] || fail "standard output is not empty"
 grep -q '^ Check the QUILBOR TEAM internet sites: *$' "$work/text.txt" || fail "no credits"
 grep -qx 'cursor 10 1' "$work/text.txt" || fail "cursor not in column 1 of row 10"
@@ -110,11 +110,73 @@ grep -qx "$expected" "$work/full.txt" || fail "a full buffer: $(grep queued "$wo
 expect_status 2 "$runner" --text-out /dev/full
 grep -q '/dev/full: No space left on device' "$work/err" || fail "/dev/full: $(cat "$work/err")"
 [[ -c /dev/full ]] || fail "/dev/full is no longer a device"
+# Names that lead elsewhere, names that clash, the longest names, and signals: each a line of
+# what is given, the status, and then what must hold. Nothing but what the runner owns may be
+# left: no temporary under any name, no link or device replaced.
+mkdir -p "$work/h/other" && cd "$work/h" || exit 1
+long=$(printf 'n%.0s' $(seq 255))
+no_temporary() {
+  [[ -z $(find "$work/h" -name '.endscreen-*') ]] || fail "$1: a temporary is left: $(find "$work/h" -name '.endscreen-*')"
+}
+# A link: its target is written, the link stays a link.
+ln -s other/target.txt link.txt
+expect_status 0 "$runner" --key 1:1C0D --text-out link.txt
+[[ -L link.txt && $(grep -c . other/target.txt) == 53 ]] || fail "--text-out link: the target was not written"
+no_temporary "--text-out link"
+# /dev/stdout and /proc/self/fd/N, the program's own descriptors, are written where they stand.
+"$runner" --key 1:1C0D --text-out /dev/stdout >stdout.txt 2>"$work/err"
+[[ $? == 0 && $(grep -c . stdout.txt) == 53 && -L /dev/stdout ]] ||
+  fail "--text-out /dev/stdout: $(head -c 300 stdout.txt) $(cat "$work/err")"
+echo before >fd.txt
+"$runner" --key 1:1C0D --text-out /proc/self/fd/3 3>>fd.txt 2>"$work/err"
+[[ $? == 0 && $(head -1 fd.txt) == before && $(grep -c . fd.txt) == 54 ]] ||
+  fail "--text-out /proc/self/fd/3 (appending): $(cat "$work/err")"
+# A FIFO with a reader is written in place.
+mkfifo pipe
+python3 - pipe ready from-pipe.txt <<'PY' &
+import os, select, sys
+# Opened without waiting for a writer; poll then waits for the data and the writer's close.
+fifo = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+open(sys.argv[2], "w").close()
+with open(sys.argv[3], "wb") as out:
+    while select.select([fifo], [], [], 30)[0] and (chunk := os.read(fifo, 65536)):
+        out.write(chunk)
+PY
+reader=$!
+for _ in $(seq 200); do [[ -e ready ]] && break; sleep 0.05; done
+expect_status 0 "$runner" --key 1:1C0D --text-out pipe
+wait "$reader"
+[[ -p pipe && $(grep -c . from-pipe.txt) == 53 ]] || fail "--text-out FIFO: not written through"
+no_temporary "--text-out FIFO"
+# The longest name the file system takes.
+expect_status 0 "$runner" --key 1:1C0D --text-out "$long"
+[[ -s $long ]] || fail "a name of 255 bytes was not written: $(cat "$work/err")"
+no_temporary "a name of 255 bytes"
+# Two outputs that name one file are refused before anything runs.
+ln -s frames/final.bin final-link
+for clash in "--text-out frames/final.bin --frames-out frames" \
+  "--text-out ./frames/0000000000.bin --frames-out frames" "--text-out final-link --frames-out frames"; do
+  expect_status 2 "$runner" $clash
+  [[ $(wc -l <"$work/err") == 1 ]] || fail "$clash: not one line: $(cat "$work/err")"
+  [[ ! -e frames ]] || { fail "$clash: it ran"; rm -rf frames; }
+done
+no_temporary "clashing outputs"
+# A signal ends the run with 128 + its number, one line, and no temporary left.
+for signal in INT:130 TERM:143 HUP:129; do
+  expect_signal_status "${signal%:*}" "${signal#*:}" "$work/h/.endscreen-*" \
+    "$runner" --key 100000000:1C0D --text-out sig.txt
+  [[ $(wc -l <"$work/err") == 1 ]] && grep -q "SIG${signal%:*}" "$work/err" ||
+    fail "SIG${signal%:*}: not one line naming it: $(cat "$work/err")"
+  [[ ! -e sig.txt ]] || fail "SIG${signal%:*}: the unfinished text file is left"
+  no_temporary "SIG${signal%:*}"
+done
+cd "$work" || exit 1
+
 if mount_small_disk 300k; then
   expect_status 2 "$runner" --frames-out "$small/frames"
   [[ $(wc -l <"$work/err") == 1 ]] || fail "full disk: not one line: $(cat "$work/err")"
   grep -q "$small/frames/.*No space left on device" "$work/err" || fail "full disk: $(cat "$work/err")"
-  [[ -z $(find "$small" -name '*.tmp') ]] || fail "full disk: a .tmp file is left"
+  [[ -z $(find "$small" -name '.endscreen-*') ]] || fail "full disk: a temporary is left"
   [[ ! -e "$small/frames/palette.bin" && ! -e "$small/frames/final.bin" ]] ||
     fail "full disk: the run's last files were written"
   for f in "$small"/frames/*.bin; do
@@ -123,7 +185,7 @@ if mount_small_disk 300k; then
   rm -rf "$small/frames"
   head -c 400000 /dev/zero >"$small/filler" 2>/dev/null
   expect_status 2 "$runner" --text-out "$small/text.txt"
-  [[ ! -e "$small/text.txt" && ! -e "$small/text.txt.tmp" ]] || fail "full disk: text file left"
+  [[ ! -e "$small/text.txt" && -z $(ls -A "$small" | grep -v filler) ]] || fail "full disk: text file left"
 else
   skip_part "cannot mount a small tmpfs: the full-disk checks are left out"
 fi

@@ -117,6 +117,8 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
     av_free(buffer);
     return Fail("cannot write", AVERROR(ENOMEM));
   }
+  // A pipe or a terminal cannot go back: the muxers then write what needs no going back.
+  io_->seekable = file_.Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
 

@@ -4,7 +4,7 @@
 # when the disk is full.
 # capture_test.sh <endscreen-capture>
 set -u
-capture=$1
+capture=$(readlink -f "$1")
 # shellcheck source-path=SCRIPTDIR source=../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/testlib.sh"
 make_work
@@ -40,6 +40,52 @@ done <<CASES
 --video "$work/no/such/a.mp4"
 --gif "$work"
 CASES
+
+# Names that lead elsewhere, names that clash, the longest names, and signals. Nothing but what
+# the capture owns may be left: no temporary under any name, no link or device replaced.
+mkdir -p "$work/h/other" && cd "$work/h" || exit 1
+no_temporary() {
+  [[ -z $(find "$work/h" -name '.endscreen-*') ]] || fail "$1: a temporary is left: $(find "$work/h" -name '.endscreen-*')"
+}
+is_gif() { [[ $(head -c 6 "$1") == GIF89a ]]; }
+ln -s other/target.gif link.gif
+expect_status 0 "$capture" --quiet --key 1:1C0D --gif link.gif
+[[ -L link.gif ]] && is_gif other/target.gif || fail "--gif link: the target was not written: $(cat "$work/err")"
+"$capture" --quiet --key 1:1C0D --gif /dev/stdout >stdout.gif 2>"$work/err"
+[[ $? == 0 && -L /dev/stdout ]] && is_gif stdout.gif || fail "--gif /dev/stdout: $(cat "$work/err")"
+long=$(printf 'n%.0s' $(seq 251))
+expect_status 0 "$capture" --quiet --key 1:1C0D --gif "$long.gif" --text-png "${long}.png"
+is_gif "$long.gif" && [[ -s $long.png ]] || fail "names of 255 bytes: $(cat "$work/err")"
+no_temporary "names that lead elsewhere"
+rm -rf ./*
+ln -s a.gif b.mp4
+ln -s png/frame-00001.png frame-link.png
+while IFS= read -r line; do
+  eval "args=($line)"
+  expect_status 2 "$capture" --quiet --key 1:1C0D "${args[@]}"
+  [[ $(wc -l <"$work/err") == 1 ]] || fail "$line: not one line: $(cat "$work/err")"
+  [[ $(ls -A) == b.mp4$'\n'frame-link.png ]] || fail "$line: it wrote $(ls -A | tr '\n' ' ')"
+done <<'CASES'
+--gif o.png --text-png o.png
+--gif ./o.png --text-png "$PWD/o.png"
+--gif a.gif --video b.mp4
+--png-frames png --text-png png/frame-00001.png
+--png-frames png --gif frame-link.png
+CASES
+rm -rf ./*
+# A signal during a capture ends it with 128 + its number and one line; every file it was
+# writing is gone, the frames it had finished stay.
+for signal in INT:130 TERM:143 HUP:129; do
+  expect_signal_status "${signal%:*}" "${signal#*:}" "$work/h/png/frame-00002.png" \
+    "$capture" --quiet --key 20000:1C0D --gif run.gif --video run.mp4 --text-png text.png \
+    --png-frames png
+  [[ $(wc -l <"$work/err") == 1 ]] && grep -q "SIG${signal%:*}" "$work/err" ||
+    fail "SIG${signal%:*}: not one line naming it: $(cat "$work/err")"
+  [[ $(ls -A) == png ]] || fail "SIG${signal%:*}: left $(ls -A | tr '\n' ' ')"
+  no_temporary "SIG${signal%:*}"
+  rm -rf png
+done
+cd "$work" || exit 1
 
 # The videos, decoded back: every shown frame and the text screen's 70 frames a second, at
 # exactly 70/1, at the chosen size, and each frame within a small error of the frame it came
@@ -92,7 +138,7 @@ if mount_small_disk 300k; then
     [[ $(wc -l <"$work/err") == 1 ]] || fail "$output: not one line: $(cat "$work/err")"
     grep -q "$small/.*No space left on device" "$work/err" || fail "$output: $(cat "$work/err")"
     left=$(find "$small" -name '*.gif' -o -name '*.webm' -o -name '*.mp4' -o -name '*.tmp' \
-      -o -name 'text.png')
+      -o -name 'text.png' -o -name '.endscreen-*')
     [[ -z $left ]] || fail "$output: left $left"
     rm -rf "${small:?}"/*
   done

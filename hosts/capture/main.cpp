@@ -232,9 +232,17 @@ class Capturer final : public endscreen::HeadlessObserver {
   endscreen::CheckedFile text_png_;
 };
 
+// The names the capture writes in the PNG frames' folder.
+bool PngFolderFile(const std::string& name) {
+  return name.size() > 10 && name.compare(0, 6, "frame-") == 0 &&
+         name.compare(name.size() - 4, 4, ".png") == 0 &&
+         name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  endscreen::EndCleanlyOnSignals("endscreen-capture");
   endscreen::RunOptions options;
   Choices choices;
   std::string frame_list = "all";
@@ -304,6 +312,13 @@ int main(int argc, char** argv) {
     Refuse("--frames wants all or frame numbers from 1 such as 1,70-80, not " + frame_list);
   }
   endscreen::FinishRunOptions(options);
+  endscreen::OutputNames names;
+  if (!choices.GifPath.empty()) names.AddFile("--gif", choices.GifPath);
+  if (!choices.VideoPath.empty()) names.AddFile("--video", choices.VideoPath);
+  if (!choices.TextPng.empty()) names.AddFile("--text-png", choices.TextPng);
+  if (!choices.PngFolder.empty()) names.AddFolder("--png-frames", choices.PngFolder, PngFolderFile);
+  std::string clash;
+  if (!names.Distinct(clash)) Refuse(clash);
 
   // The run is the same every time: a first pass, with nothing kept, tells how many frames it
   // shows and how it ends, so that everything can be checked before a file is written.

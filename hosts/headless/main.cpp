@@ -48,9 +48,18 @@ class Outputs final : public endscreen::HeadlessObserver {
   }
 };
 
+// The names the runner writes in the frames folder.
+bool FramesFolderFile(const std::string& name) {
+  if (name == "final.bin" || name == "palette.bin") return true;
+  const size_t digits = name.size() - 4;
+  return name.size() > 4 && name.compare(digits, 4, ".bin") == 0 &&
+         name.find_first_not_of("0123456789") == digits;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  endscreen::EndCleanlyOnSignals("endscreen-headless");
   endscreen::RunOptions options;
   std::string frames_out;
   std::string text_out;
@@ -85,6 +94,10 @@ int main(int argc, char** argv) {
   // refused before anything runs.
   Outputs outputs;
   std::string error;
+  endscreen::OutputNames names;
+  if (!text_out.empty()) names.AddFile("--text-out", text_out);
+  if (!frames_out.empty()) names.AddFolder("--frames-out", frames_out, FramesFolderFile);
+  if (!names.Distinct(error)) Refuse(error);
   if (!text_out.empty() && !outputs.Text.Open(text_out)) Refuse(outputs.Text.Error());
   if (!frames_out.empty()) {
     if (!endscreen::PrepareOutputFolder(frames_out, error)) outputs.Fail(error);
