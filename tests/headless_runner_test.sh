@@ -69,18 +69,58 @@ CASES
 [[ $(grep -c . <<<"$("$runner" --bogus 2>&1)") == 1 ]] && "$runner" --bogus 2>&1 |
   grep -q "unknown option --bogus" || fail "--bogus alone does not say unknown option"
 
+# The command line by the GNU conventions: --help and --version on standard output with status
+# 0, --opt=value as --opt value, unambiguous prefixes, -- ending the options, and every error
+# one line `endscreen-headless: message; see 'endscreen-headless --help'`.
+expect_status 0 "$runner" --help
+[[ ! -s $work/err ]] && grep -q -- '--frames-out DIR' "$work/out" && grep -q '^Exit status:' "$work/out" &&
+  grep -q '130, 143, 129' "$work/out" || fail "--help: $(cat "$work/out" "$work/err")"
+expect_status 0 "$runner" --version
+grep -qx 'endscreen-headless (endscreen) [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+expect_status 0 "$runner" --key=3:1C0D --heap=600000 --text-out="$work/eq.txt" --attr 1E --
+grep -q '^queued' "$work/eq.txt" || fail "--opt=value, a prefix and -- were not taken"
+while IFS='|' read -r args message; do
+  eval "set -- $args"
+  expect_status 2 "$runner" "$@"
+  [[ $(cat "$work/err") == "endscreen-headless: $message; see 'endscreen-headless --help'" ]] ||
+    fail "$args: $(cat "$work/err")"
+done <<'CASES'
+--bogus|unknown option --bogus
+--heap=|--heap wants a number of bytes from 0 to 4294967295, not ''
+--force=1|option --force takes no value
+--key|option --key needs a value
+-- --key 1:1C0D|unexpected argument '--key': it takes options only
+--force --force|--force is given more than once
+CASES
+
 # Numbers written as they should be are taken: hex with or without 0x, in either case.
 expect_status 0 "$runner" --key 3:0x1c0d --attribute 0x1E --heap 600000
 expect_status 0 "$runner" --key 3:1C0D --key 4:3920 --break 900 --interrupt 901
 
-# A bare run ends after 140 frames and 20 closing ones, and writes every frame.
+# A bare run ends after 140 frames and 20 closing ones, and writes every frame, numbered in ten
+# digits, and the colours they were written in from the first frame on.
 expect_status 0 "$runner" --frames-out "$work/frames" --text-out "$work/text.txt"
-[[ $(ls "$work/frames" | grep -c '^[0-9]\{5\}\.bin$') == 160 ]] || fail "not 160 frames"
-[[ -e "$work/frames/00159.bin" && ! -e "$work/frames/00160.bin" ]] || fail "frames misnumbered"
-for f in 00000.bin final.bin; do
+[[ $(ls "$work/frames" | grep -c '^[0-9]\{10\}\.bin$') == 160 ]] || fail "not 160 frames"
+[[ -e "$work/frames/0000000159.bin" && ! -e "$work/frames/0000000160.bin" ]] || fail "frames misnumbered"
+for f in 0000000000.bin final.bin; do
   [[ $(stat -c %s "$work/frames/$f") == 64000 ]] || fail "$f is not 64,000 bytes"
 done
 [[ $(stat -c %s "$work/frames/palette.bin") == 768 ]] || fail "palette.bin is not 768 bytes"
+[[ $(ls "$work/frames" | grep '^palette-') == palette-0000000000.bin ]] ||
+  fail "the colours' files: $(ls "$work/frames" | grep '^palette-' | tr '\n' ' ')"
+# The colours the frames were written in, not those the run ended with (the text mode's).
+printf '\x01\x02\x03' | cat - <(head -c 765 /dev/zero) >"$work/dim.pal"
+expect_status 0 "$runner" --key 2:1C0D --palette "$work/dim.pal" --frames-out "$work/dim"
+cmp -s "$work/dim.pal" "$work/dim/palette-0000000000.bin" || fail "palette-0000000000.bin is not the run's palette"
+cmp -s "$work/dim.pal" "$work/dim/palette.bin" && fail "palette.bin is not the palette the run ended with"
+# A folder with an earlier run's frames is refused, and with --force emptied of them first.
+expect_status 2 "$runner" --key 2:1C0D --frames-out "$work/frames"
+[[ $(wc -l <"$work/err") == 1 && -e "$work/frames/0000000159.bin" ]] ||
+  fail "an earlier run's frames: $(cat "$work/err")"
+touch "$work/frames/notes.txt"
+expect_status 0 "$runner" --key 2:1C0D --frames-out "$work/frames" --force
+[[ $(ls "$work/frames" | grep -c '^[0-9]\{10\}\.bin$') == 22 && -e "$work/frames/notes.txt" ]] ||
+  fail "--force: $(ls "$work/frames" | wc -l) files left"
 [[ -z $(find "$work" -name '.endscreen-*') ]] || fail "a temporary is left after a good run"
 [[ ! -s "$work/out" ]] || fail "standard output is not empty"
 grep -q '^ Check the QUILBOR TEAM internet sites: *$' "$work/text.txt" || fail "no credits"
@@ -179,7 +219,7 @@ if mount_small_disk 300k; then
   [[ -z $(find "$small" -name '.endscreen-*') ]] || fail "full disk: a temporary is left"
   [[ ! -e "$small/frames/palette.bin" && ! -e "$small/frames/final.bin" ]] ||
     fail "full disk: the run's last files were written"
-  for f in "$small"/frames/*.bin; do
+  for f in "$small"/frames/[0-9]*.bin; do
     [[ $(stat -c %s "$f") == 64000 ]] || fail "full disk: $f is cut short"
   done
   rm -rf "$small/frames"

@@ -39,7 +39,19 @@ done <<CASES
 --gif "$work/no/such/a.gif"
 --video "$work/no/such/a.mp4"
 --gif "$work"
+--video "$work/a.mp4" --pixel-format yuv422p
+--video "$work/a.mp4" --crf 52
+--video "$work/a.webm" --crf 64
+--video "$work/a.mp4" --crf -1
+--gif "$work/a.gif" --crf 20
+--gif "$work/a.gif" --quiet=yes
+--gif "$work/a.gif" -- stray
 CASES
+expect_status 0 "$capture" --help
+grep -q -- '--pixel-format FORMAT' "$work/out" && grep -q '^Exit status:' "$work/out" &&
+  [[ ! -s $work/err ]] || fail "--help: $(cat "$work/out" "$work/err")"
+expect_status 0 "$capture" --version
+grep -qx 'endscreen-capture (endscreen) [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
 
 # Names that lead elsewhere, names that clash, the longest names, and signals. Nothing but what
 # the capture owns may be left: no temporary under any name, no link or device replaced.
@@ -88,23 +100,31 @@ done
 cd "$work" || exit 1
 
 # The videos, decoded back: every shown frame and the text screen's 70 frames a second, at
-# exactly 70/1, at the chosen size, and each frame within a small error of the frame it came
-# from (the PNG of the same frame). A key at frame 30: 30 + 20 closing frames, then 1 s of text.
+# exactly 70/1, at the chosen size and chroma, and each frame within a small error of the frame it
+# came from (the PNG of the same frame). A key at frame 30: 30 + 20 closing frames, then 1 s of
+# text. The MP4 says its length in its header and starts at 0. Every file, written again with the
+# same options, is the same byte for byte.
 if first_missing ffprobe ffmpeg >/dev/null; then
   skip_part "ffprobe and ffmpeg (Debian: ffmpeg) are missing: the videos are not checked"
 else
-  expect_status 0 "$capture" --quiet --key 30:1C0D --scale 2 --aspect --text-seconds 1 \
-    --png-frames "$work/png" --frames 1,25,50 --video "$work/run.webm"
-  expect_status 0 "$capture" --quiet --key 30:1C0D --scale 2 --aspect --text-seconds 1 \
-    --video "$work/run.mp4"
-  for video in run.webm run.mp4; do
+  short_run=(--quiet --key 30:1C0D --scale 2 --aspect --text-seconds 1)
+  expect_status 0 "$capture" "${short_run[@]}" --png-frames "$work/png" --frames 1,25,50 \
+    --gif "$work/run.gif" --text-png "$work/text.png"
+  for format in yuv420p yuv444p; do
+    for video in run.webm run.mp4; do
+      expect_status 0 "$capture" "${short_run[@]}" --pixel-format $format --video "$work/$format-$video"
+    done
+  done
+  for video in {yuv420p,yuv444p}-run.{webm,mp4}; do
     facts=$(ffprobe -v error -count_frames -select_streams v:0 -of default=noprint_wrappers=1 \
-      -show_entries stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames,pix_fmt \
+      -show_entries stream=width,height,r_frame_rate,avg_frame_rate,nb_read_frames,pix_fmt,start_time \
       "$work/$video")
     for want in width=640 height=480 r_frame_rate=70/1 avg_frame_rate=70/1 nb_read_frames=120 \
-      pix_fmt=yuv444p; do
+      "pix_fmt=${video%%-*}"; do
       grep -qx "$want" <<<"$facts" || fail "$video: not $want: $(tr '\n' ' ' <<<"$facts")"
     done
+    [[ $video == *.webm ]] || grep -qx 'start_time=0.000000' <<<"$facts" ||
+      fail "$video does not start at 0: $(tr '\n' ' ' <<<"$facts")"
     for k in 1 25 50; do
       python3 - "$work/$video" "$((k - 1))" "$work/png/frame-$(printf %05d $k).png" <<'PY' ||
 import subprocess, sys
@@ -127,6 +147,31 @@ PY
         fail "$video: frame $k is not the frame it came from"
     done
   done
+  # The MP4's header: the movie's duration (in its time scale) is the 120 frames' 120/70 s.
+  python3 - "$work/yuv420p-run.mp4" <<'PY' || fail "the MP4's header does not hold its duration"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = 0
+while at < len(data):
+    size, kind = struct.unpack(">I4s", data[at:at + 8])
+    if kind == b"moov":
+        mvhd = data.index(b"mvhd", at)
+        scale, duration = struct.unpack(">II", data[mvhd + 16:mvhd + 24])
+        sys.exit(0 if abs(duration / scale - 120 / 70) < 0.002 else
+                 f"mvhd says {duration}/{scale} s")
+    at += size
+sys.exit("no moov box")
+PY
+  # The same options, the same bytes: every kind of file written again and compared.
+  expect_status 0 "$capture" "${short_run[@]}" --png-frames "$work/png-again" --frames 1,25,50 \
+    --gif "$work/again.gif" --text-png "$work/again.png"
+  for video in run.webm run.mp4; do
+    expect_status 0 "$capture" "${short_run[@]}" --video "$work/again-$video"
+    cmp -s "$work/yuv420p-$video" "$work/again-$video" || fail "$video differs from run to run"
+  done
+  cmp -s "$work/run.gif" "$work/again.gif" || fail "the GIF differs from run to run"
+  cmp -s "$work/text.png" "$work/again.png" || fail "the text PNG differs from run to run"
+  diff -r "$work/png" "$work/png-again" >/dev/null || fail "the PNG frames differ from run to run"
 fi
 
 # A full disk: status 2, one line naming the file and the reason, and no file left behind.

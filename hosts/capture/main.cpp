@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <type_traits>
 
 #include "hosts/capture/Capture.h"
 #include "hosts/capture/ImageFiles.h"
 #include "hosts/capture/VideoFile.h"
+#include "hosts/common/CommandLine.h"
 #include "hosts/headless/CheckedFile.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/RunOptions.h"
@@ -19,25 +22,20 @@ namespace {
 
 using endscreen::IndexedImage;
 
-const std::string kUsage =
-    std::string("usage: endscreen-capture [options]\n") + endscreen::kRunOptionsUsage +
-    "  --gif FILE        the run as an animated GIF, as the display showed it\n"
-    "  --gif-tick CS     the GIF's clock in centiseconds, 2 or more (default 2: 50 pictures a\n"
-    "                    second, each the frame the 70 Hz display showed at that tick)\n"
-    "  --video FILE      the run as a video at 70 frames a second, every frame shown: FILE.webm\n"
-    "                    (VP9) or FILE.mp4 (H.264)\n"
-    "  --text-seconds S  end the GIF and the video with the final text screen held S seconds\n"
-    "                    (default 0: none)\n"
-    "  --png-frames DIR  DIR/frame-NNNNN.png for each shown frame chosen by --frames\n"
-    "  --frames LIST     shown frames counted from 1: all (default) or a list such as 1,70-80\n"
-    "  --text-png FILE   the final text screen as a PNG (9x16 cells, 720x400 at scale 1)\n"
-    "  --scale N         whole-number scale, 1 to 8 (default 1)\n"
-    "  --aspect          stretch to the 4:3 screen: 320x240 and 720x540 at scale 1\n"
-    "  --quiet           no progress line on standard error\n" +
-    endscreen::kRunOptionsDefaultKey;
+constexpr const char* kProgram = "endscreen-capture";
+
+const std::string kAbout = std::string(endscreen::kRunOptionsDefaultKey) +
+                           "\n"
+                           "Exit status: 0 when everything was written; 1 when the run leaves "
+                           "nothing to write\n"
+                           "(no frame shown, or a text screen after a run that ended in graphics "
+                           "mode); 2 for a\n"
+                           "bad option or input, or a file that could not be written; 130, 143, "
+                           "129 after\n"
+                           "SIGINT, SIGTERM, SIGHUP.\n";
 
 [[noreturn]] void Refuse(const std::string& message) {
-  std::fprintf(stderr, "endscreen-capture: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   std::exit(2);
 }
 
@@ -78,6 +76,7 @@ struct Choices {
   int TickCs = 2;
   unsigned long TextSeconds = 0;
   endscreen::OutputSize Size;
+  endscreen::VideoSettings Video;
   bool Quiet = false;
 };
 
@@ -101,8 +100,8 @@ class Capturer final : public endscreen::HeadlessObserver {
         !gif_.Open(choices_.GifPath, size.GraphicsWidth(), size.GraphicsHeight())) {
       Fail(gif_.Error());
     }
-    if (!choices_.VideoPath.empty() &&
-        !video_.Open(choices_.VideoPath, size.GraphicsWidth(), size.GraphicsHeight())) {
+    if (!choices_.VideoPath.empty() && !video_.Open(choices_.VideoPath, size.GraphicsWidth(),
+                                                    size.GraphicsHeight(), choices_.Video)) {
       Fail(video_.Error());
     }
     std::string error;
@@ -246,70 +245,116 @@ int main(int argc, char** argv) {
   endscreen::RunOptions options;
   Choices choices;
   std::string frame_list = "all";
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    std::string error;
-    if (option == "--help" || option == "-h") {
-      std::fputs(kUsage.c_str(), stderr);
-      return 0;
-    }
-    if (option == "--aspect" || option == "--quiet") {
-      if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
-      (option == "--aspect" ? choices.Size.FourThree : choices.Quiet) = true;
-      continue;
-    }
-    const bool path = option == "--gif" || option == "--video" || option == "--png-frames" ||
-                      option == "--text-png";
-    const bool own = path || option == "--gif-tick" || option == "--text-seconds" ||
-                     option == "--frames" || option == "--scale";
-    if (!own && !endscreen::IsRunOption(option)) {
-      Refuse("unknown option " + option + " (see --help)");
-    }
-    if (i + 1 >= argc) Refuse("option " + option + " needs a value (see --help)");
-    const std::string value = argv[++i];
-    if (!own) {
-      if (endscreen::ParseRunOption(option, value, options, error) ==
-          endscreen::RunOptionResult::Refused) {
-        Refuse(error);
+  std::string pixel_format = "yuv420p";
+  std::string crf;
+
+  // Every option, once: the parser, the help and the checks come from this table. An option
+  // added here is parsed, refused when malformed or repeated, and listed in --help.
+  endscreen::CommandLine line(
+      kProgram, "[options] {--gif FILE | --video FILE | --png-frames DIR | --text-png FILE}",
+      kAbout);
+  using Take = std::function<bool(const std::string&, std::string&)>;
+  auto path = [](const char* option, std::string& into) -> Take {
+    return [option, &into](const std::string& value, std::string& error) {
+      into = value;
+      return endscreen::NonEmptyPath(option, value, error);
+    };
+  };
+  auto text = [](std::string& into) -> Take {
+    return [&into](const std::string& value, std::string&) {
+      into = value;
+      return true;
+    };
+  };
+  auto flag = [](bool& into) -> Take {
+    return [&into](const std::string&, std::string&) { return into = true; };
+  };
+  // A whole number from low to high into `into`.
+  auto number = [](unsigned long low, unsigned long high, const char* refusal, auto& into) -> Take {
+    return [=, &into](const std::string& value, std::string& error) {
+      unsigned long n = 0;
+      if (!endscreen::ParseNumber(value, 10, high, n) || n < low) {
+        error = std::string(refusal) + ", not '" + value + "'";
+        return false;
       }
-      continue;
-    }
-    if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
-    if (path && !endscreen::NonEmptyPath(option, value, error)) Refuse(error);
-    unsigned long n = 0;
-    if (option == "--gif") {
-      choices.GifPath = value;
-    } else if (option == "--video") {
-      if (!endscreen::VideoWriter::KnowsExtension(value)) {
-        Refuse("--video wants a file name ending in .webm (VP9) or .mp4 (H.264), not " + value);
-      }
-      choices.VideoPath = value;
-    } else if (option == "--gif-tick") {
-      if (!endscreen::ParseNumber(value, 10, 100, n) || n < 2) {
-        Refuse("--gif-tick wants centiseconds from 2 to 100 (browsers play less than 2 as 10)");
-      }
-      choices.TickCs = static_cast<int>(n);
-    } else if (option == "--text-seconds") {
-      if (!endscreen::ParseNumber(value, 10, 600, choices.TextSeconds)) {
-        Refuse("--text-seconds wants whole seconds from 0 to 600");
-      }
-    } else if (option == "--png-frames") {
-      choices.PngFolder = value;
-    } else if (option == "--frames") {
-      frame_list = value;
-    } else if (option == "--text-png") {
-      choices.TextPng = value;
-    } else {  // --scale
-      if (!endscreen::ParseNumber(value, 10, 8, n) || n < 1) Refuse("--scale wants 1 to 8");
-      choices.Size.Scale = static_cast<int>(n);
-    }
-  }
+      into = static_cast<std::remove_reference_t<decltype(into)>>(n);
+      return true;
+    };
+  };
+  line.Heading("The run:");
+  endscreen::AddRunOptions(line, options);
+  line.Heading("What to write (at least one):");
+  line.Add({"gif", "FILE", "the run as an animated GIF, as the display showed it",
+            path("--gif", choices.GifPath)});
+  line.Add({"gif-tick", "CS",
+            "the GIF's clock in centiseconds, 2 or more (default 2: 50 pictures a\n"
+            "second, each the frame the 70 Hz display showed at that tick)",
+            number(2, 100,
+                   "--gif-tick wants centiseconds from 2 to 100 (browsers play less than 2 as 10)",
+                   choices.TickCs)});
+  line.Add({"video", "FILE",
+            "the run as a video at 70 frames a second, every frame shown: FILE.webm\n"
+            "(VP9) or FILE.mp4 (H.264)",
+            [&](const std::string& value, std::string& error) {
+              if (!endscreen::NonEmptyPath("--video", value, error)) return false;
+              if (!endscreen::VideoWriter::KnowsExtension(value)) {
+                error =
+                    "--video wants a file name ending in .webm (VP9) or .mp4 (H.264), not " + value;
+                return false;
+              }
+              choices.VideoPath = value;
+              return true;
+            }});
+  line.Add({"pixel-format", "FORMAT",
+            "the video's chroma: yuv420p (default; every player takes it) or yuv444p\n"
+            "(every pixel's own colour; fewer players take it)",
+            text(pixel_format)});
+  line.Add({"crf", "N",
+            "the video's constant quality, lower is better: 0 to 51 for H.264 (default\n"
+            "14 at 4:2:0, 12 at 4:4:4), 0 to 63 for VP9 (default 24)",
+            text(crf)});
+  line.Add(
+      {"text-seconds", "S",
+       "end the GIF and the video with the final text screen held S seconds\n"
+       "(default 0: none)",
+       number(0, 600, "--text-seconds wants whole seconds from 0 to 600", choices.TextSeconds)});
+  line.Add({"png-frames", "DIR", "DIR/frame-NNNNN.png for each shown frame chosen by --frames",
+            path("--png-frames", choices.PngFolder)});
+  line.Add({"frames", "LIST",
+            "shown frames counted from 1: all (default) or a list such as 1,70-80",
+            text(frame_list)});
+  line.Add({"text-png", "FILE", "the final text screen as a PNG (9x16 cells, 720x400 at scale 1)",
+            path("--text-png", choices.TextPng)});
+  line.Heading("How it looks:");
+  line.Add({"scale", "N", "whole-number scale, 1 to 8 (default 1)",
+            number(1, 8, "--scale wants 1 to 8", choices.Size.Scale)});
+  line.Add({"aspect", nullptr, "stretch to the 4:3 screen: 320x240 and 720x540 at scale 1",
+            flag(choices.Size.FourThree)});
+  line.Add({"quiet", nullptr, "no progress line on standard error", flag(choices.Quiet)});
+  int status = 0;
+  if (!line.Parse(argc, argv, status)) return status;
+
   if (choices.GifPath.empty() && choices.VideoPath.empty() && choices.PngFolder.empty() &&
       choices.TextPng.empty()) {
-    Refuse("nothing to write: give --gif, --video, --png-frames or --text-png (see --help)");
+    return line.Refuse("nothing to write: give --gif, --video, --png-frames or --text-png");
   }
   if (!choices.Frames.Parse(frame_list.c_str())) {
-    Refuse("--frames wants all or frame numbers from 1 such as 1,70-80, not " + frame_list);
+    return line.Refuse("--frames wants all or frame numbers from 1 such as 1,70-80, not " +
+                       frame_list);
+  }
+  if (pixel_format != "yuv420p" && pixel_format != "yuv444p") {
+    return line.Refuse("--pixel-format wants yuv420p or yuv444p, not '" + pixel_format + "'");
+  }
+  choices.Video.FullChroma = pixel_format == "yuv444p";
+  if (!crf.empty()) {
+    const int most = endscreen::VideoWriter::MaxCrf(choices.VideoPath);
+    unsigned long n = 0;
+    if (choices.VideoPath.empty()) return line.Refuse("--crf is for --video");
+    if (!endscreen::ParseNumber(crf, 10, static_cast<unsigned long>(most), n)) {
+      return line.Refuse("--crf wants 0 to " + std::to_string(most) + " for " +
+                         (most == 63 ? "VP9" : "H.264") + ", not '" + crf + "'");
+    }
+    choices.Video.Crf = static_cast<int>(n);
   }
   endscreen::FinishRunOptions(options);
   endscreen::OutputNames names;
@@ -348,6 +393,9 @@ int main(int argc, char** argv) {
                stderr);
   }
 
+  const bool text_held = choices.TextSeconds > 0 && ends_on_text;
+  choices.Video.ExpectedFrames =
+      frames_shown + (text_held ? choices.TextSeconds * endscreen::kDisplayHz : 0);
   Capturer capturer(choices, frames_shown);
   capturer.Open();
   options.Setup.Observer = &capturer;
