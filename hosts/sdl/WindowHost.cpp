@@ -14,6 +14,7 @@
 #include "hosts/common/VgaColours.h"
 #include "hosts/sdl/KeyTranslation.h"
 #include "hosts/sdl/TypedAhead.h"
+#include "hosts/sdl/Window.h"
 #include "hosts/sdl/WindowLoss.h"
 #include "video/PictureResource.h"
 
@@ -168,8 +169,9 @@ bool DisplayReachable(std::string& missing) {
   return true;
 }
 
-void RunInWindow() {
+void RunInWindow(const WindowOptions& options) {
   static WindowHost host;
+  if (options.Fullscreen) host.StartFullscreen();
   static ProgramOnStandInBios program(host);
   program.Run();
 }
@@ -268,14 +270,16 @@ void WindowHost::OpenWindow() {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = InitialWindowScale(usable.w, usable.h);
-  window_ =
-      SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             320 * scale, 240 * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot open a window: %s\n", SDL_GetError());
     EndProcess(1);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   SetIconFromArtwork(window_);
   WatchForWindowLoss(window_);
   presenter_ = MakePresenter(path_, window_);
