@@ -142,7 +142,9 @@ mount_small_disk() {  # SIZE
 start_xvfb() {  # [SCREEN]
   local screen=${1:-1280x1024x24} ready=$work/xvfb.display
   : >"$ready"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" >"$work/xvfb.log" 2>&1 &
+  # -noreset: with its last client gone the server would start over, and refuse or hold up the
+  # connections that come meanwhile (the next program of a test, on a loaded machine).
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$ready" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   on_exit '[[ -n $xvfb_pid ]] && kill "$xvfb_pid"'
   # The number comes, ended by a newline, once the server takes connections.
@@ -162,12 +164,12 @@ start_xvfb() {  # [SCREEN]
   unset WAYLAND_DISPLAY
 }
 
-# Prints the id of the window titled NAME once it is open, waiting up to SECONDS (10 unless
-# given); fails when none opens.
+# Prints the id of the window titled NAME once it is open and mapped (not a hidden one that a
+# program opens for a moment), waiting up to SECONDS (10 unless given); fails when none opens.
 find_window() {  # NAME [SECONDS]
   local id _
   for _ in $(seq $((${2:-10} * 10))); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.1
   done
