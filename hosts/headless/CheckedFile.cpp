@@ -14,13 +14,13 @@
 #include <mutex>
 #include <thread>
 
+#include "hosts/headless/OutputTarget.h"
+
 namespace endscreen {
 
 namespace {
 
 constexpr size_t kBufferBytes = 1 << 16;
-// As many links as the kernel follows before it says ELOOP.
-constexpr int kMostLinks = 40;
 // The temporary's name in the target's folder: short, so that a name as long as the file system
 // allows still has room beside it, and hidden from a plain listing while it is written.
 constexpr const char* kTemporaryName = "/.endscreen-XXXXXX";
@@ -76,106 +76,6 @@ Temporaries& ProcessTemporaries() {
   return *temporaries;
 }
 
-// ---- Where a name leads.
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The descriptor a name stands for: /dev/stdout, /dev/fd/N, /proc/self/fd/N and the like; -1
-// for any other name.
-int DescriptorNamed(const std::string& path) {
-  if (path == "/dev/stdin") return 0;
-  if (path == "/dev/stdout") return 1;
-  if (path == "/dev/stderr") return 2;
-  std::string number;
-  for (const std::string& prefix :
-       {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-        std::string("/proc/thread-self/fd/"), "/proc/" + std::to_string(getpid()) + "/fd/"}) {
-    if (path.compare(0, prefix.size(), prefix) == 0) number = path.substr(prefix.size());
-  }
-  if (!AllDigits(number) || number.size() > 9) return -1;
-  return std::atoi(number.c_str());
-}
-
-struct Target {
-  enum class Kind { Missing, Regular, Folder, Other, Descriptor } What = Kind::Missing;
-  std::string Path;     // the name with its links followed
-  int Descriptor = -1;  // for Kind::Descriptor
-  struct stat Status {};
-};
-
-// Follows the links of a name; false with errno set when that fails.
-bool Resolve(const std::string& name, Target& target) {
-  std::string path = name;
-  for (int links = 0; links <= kMostLinks; ++links) {
-    target.Path = path;
-    const int descriptor = DescriptorNamed(path);
-    if (descriptor >= 0) {
-      // The program's own open file: written where it stands, at its position, as a shell
-      // redirection wants (a file opened for appending is appended to).
-      const int flags = fcntl(descriptor, F_GETFL);
-      if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-        errno = EBADF;
-        return false;
-      }
-      if (fstat(descriptor, &target.Status) != 0) return false;
-      target.What = Target::Kind::Descriptor;
-      target.Descriptor = descriptor;
-      return true;
-    }
-    if (lstat(path.c_str(), &target.Status) != 0) {
-      if (errno != ENOENT) return false;
-      target.What = Target::Kind::Missing;
-      return true;
-    }
-    if (!S_ISLNK(target.Status.st_mode)) {
-      target.What = S_ISREG(target.Status.st_mode)   ? Target::Kind::Regular
-                    : S_ISDIR(target.Status.st_mode) ? Target::Kind::Folder
-                                                     : Target::Kind::Other;
-      return true;
-    }
-    std::string link(PATH_MAX, '\0');
-    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) >= link.size()) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    link.resize(static_cast<size_t>(length));
-    if (link.empty()) {
-      errno = ENOENT;
-      return false;
-    }
-    if (link[0] != '/') {
-      // A link in /proc that names no file (pipe:[N], socket:[N]) leads to something open
-      // elsewhere: what it opens is written in place.
-      if (path.compare(0, 6, "/proc/") == 0) {
-        if (stat(path.c_str(), &target.Status) != 0) return false;
-        target.What = Target::Kind::Other;
-        return true;
-      }
-      link = FolderOf(path) + "/" + link;
-    }
-    path = link;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 mode_t CreationMask() {
   // Read once, before any thread could create files of its own (umask sets as it reads).
   static const mode_t mask = [] {
@@ -205,17 +105,17 @@ bool CheckedFile::Open(const std::string& path) {
   direct_ = false;
   seekable_ = false;
   base_ = 0;
-  Target target;
-  if (!Resolve(path, target)) return Fail("cannot write", errno);
+  OutputTarget target;
+  if (!ResolveOutput(path, target)) return Fail("cannot write", errno);
   switch (target.What) {
-    case Target::Kind::Folder:
+    case OutputTarget::Kind::Folder:
       return Fail("cannot write", EISDIR);
-    case Target::Kind::Descriptor:
+    case OutputTarget::Kind::Descriptor:
       direct_ = true;
       handle_ = fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 3);
       if (handle_ < 0) return Fail("cannot write", errno);
       break;
-    case Target::Kind::Other: {
+    case OutputTarget::Kind::Other: {
       // A device or a FIFO is written in place: renaming over it would replace it. Opened
       // without waiting, so that a FIFO nobody reads is an error rather than a hang.
       direct_ = true;
@@ -227,8 +127,8 @@ bool CheckedFile::Open(const std::string& path) {
       }
       break;
     }
-    case Target::Kind::Missing:
-    case Target::Kind::Regular: {
+    case OutputTarget::Kind::Missing:
+    case OutputTarget::Kind::Regular: {
       final_ = target.Path;
       CreationMask();
       handle_ = ProcessTemporaries().Create(FolderOf(final_), temporary_);
@@ -237,8 +137,8 @@ bool CheckedFile::Open(const std::string& path) {
         return Fail("cannot write", errno);
       }
       // The mode a new file would have; a file replaced keeps its own.
-      const mode_t mode = target.What == Target::Kind::Regular ? target.Status.st_mode & 07777
-                                                               : 0666 & ~CreationMask();
+      const mode_t mode = target.What == OutputTarget::Kind::Regular ? target.Status.st_mode & 07777
+                                                                     : 0666 & ~CreationMask();
       if (fchmod(handle_, mode) != 0) return Fail("cannot write", errno);
       seekable_ = true;
       break;
@@ -337,90 +237,6 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
   if (!file.Open(path) || !file.Write(data, size) || !file.Commit()) {
     error = file.Error();
     return false;
-  }
-  return true;
-}
-
-// ---- OutputNames
-
-namespace {
-
-// What a name is: its device and inode when it is there, else its name in its folder's.
-bool IdentityOf(const std::string& name, dev_t& device, ino_t& inode, std::string& missing_name,
-                std::string* folder_path) {
-  Target target;
-  missing_name.clear();
-  if (Resolve(name, target) && target.What != Target::Kind::Missing) {
-    // For /dev/stdout and its kind, what the descriptor has open.
-    device = target.Status.st_dev;
-    inode = target.Status.st_ino;
-    if (folder_path != nullptr) *folder_path = FolderOf(target.Path);
-    return true;
-  }
-  // Not there yet: the same name in the same folder is the same file.
-  const std::string path = target.Path.empty() ? name : target.Path;
-  if (folder_path != nullptr) *folder_path = FolderOf(path);
-  struct stat folder {};
-  if (stat(FolderOf(path).c_str(), &folder) == 0) {
-    device = folder.st_dev;
-    inode = folder.st_ino;
-    missing_name = BaseNameOf(path);
-  } else {
-    device = 0;
-    inode = 0;
-    missing_name = path;
-  }
-  return false;
-}
-
-}  // namespace
-
-void OutputNames::Add(Output output) {
-  std::string folder_path;
-  IdentityOf(output.Given, output.Self.Device, output.Self.Inode, output.Self.Name, &folder_path);
-  Target target;
-  const std::string resolved = Resolve(output.Given, target) ? target.Path : output.Given;
-  output.BaseName = BaseNameOf(resolved);
-  IdentityOf(folder_path, output.Folder.Device, output.Folder.Inode, output.Folder.Name, nullptr);
-  outputs_.push_back(std::move(output));
-}
-
-void OutputNames::AddFile(const std::string& option, const std::string& name) {
-  Output output;
-  output.Option = option;
-  output.Given = name;
-  Add(std::move(output));
-}
-
-void OutputNames::AddFolder(const std::string& option, const std::string& name,
-                            bool (*owns)(const std::string& file_name)) {
-  Output output;
-  output.Option = option;
-  output.Given = name;
-  output.Owns = owns;
-  Add(std::move(output));
-}
-
-bool OutputNames::Distinct(std::string& error) const {
-  for (size_t i = 0; i < outputs_.size(); ++i) {
-    for (size_t j = i + 1; j < outputs_.size(); ++j) {
-      const Output& a = outputs_[i];
-      const Output& b = outputs_[j];
-      if (a.Self == b.Self) {
-        error = a.Option + " " + a.Given + " and " + b.Option + " " + b.Given +
-                " are the same file: each would overwrite the other";
-        return false;
-      }
-      // A file among a folder's own.
-      for (const auto& [folder, file] : {std::pair(&a, &b), std::pair(&b, &a)}) {
-        if (folder->Owns != nullptr && file->Owns == nullptr && file->Folder == folder->Self &&
-            folder->Owns(file->BaseName)) {
-          error = file->Option + " " + file->Given + " is one of the files " + folder->Option +
-                  " " + folder->Given + " writes";
-          return false;
-        }
-      }
-    }
   }
   return true;
 }

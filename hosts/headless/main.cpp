@@ -13,6 +13,7 @@
 #include "hosts/common/CommandLine.h"
 #include "hosts/headless/CheckedFile.h"
 #include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/OutputNames.h"
 #include "hosts/headless/RunOptions.h"
 #include "hosts/headless/TextReport.h"
 
