@@ -99,15 +99,16 @@ expect_status 0 "$runner" --key 3:1C0D --key 4:3920 --break 900 --interrupt 901
 
 # A bare run ends after 140 frames and 20 closing ones, and writes every frame, numbered in ten
 # digits, and the colours they were written in from the first frame on.
+frame_files() { find "$1" -maxdepth 1 -regextype posix-extended -regex '.*/[0-9]{10}\.bin' | wc -l; }
 expect_status 0 "$runner" --frames-out "$work/frames" --text-out "$work/text.txt"
-[[ $(ls "$work/frames" | grep -c '^[0-9]\{10\}\.bin$') == 160 ]] || fail "not 160 frames"
+[[ $(frame_files "$work/frames") == 160 ]] || fail "not 160 frames"
 [[ -e "$work/frames/0000000159.bin" && ! -e "$work/frames/0000000160.bin" ]] || fail "frames misnumbered"
 for f in 0000000000.bin final.bin; do
   [[ $(stat -c %s "$work/frames/$f") == 64000 ]] || fail "$f is not 64,000 bytes"
 done
 [[ $(stat -c %s "$work/frames/palette.bin") == 768 ]] || fail "palette.bin is not 768 bytes"
-[[ $(ls "$work/frames" | grep '^palette-') == palette-0000000000.bin ]] ||
-  fail "the colours' files: $(ls "$work/frames" | grep '^palette-' | tr '\n' ' ')"
+colour_files=$(cd "$work/frames" && compgen -G 'palette-*')
+[[ $colour_files == palette-0000000000.bin ]] || fail "the colours' files: $colour_files"
 # The colours the frames were written in, not those the run ended with (the text mode's).
 printf '\x01\x02\x03' | cat - <(head -c 765 /dev/zero) >"$work/dim.pal"
 expect_status 0 "$runner" --key 2:1C0D --palette "$work/dim.pal" --frames-out "$work/dim"
@@ -119,8 +120,8 @@ expect_status 2 "$runner" --key 2:1C0D --frames-out "$work/frames"
   fail "an earlier run's frames: $(cat "$work/err")"
 touch "$work/frames/notes.txt"
 expect_status 0 "$runner" --key 2:1C0D --frames-out "$work/frames" --force
-[[ $(ls "$work/frames" | grep -c '^[0-9]\{10\}\.bin$') == 22 && -e "$work/frames/notes.txt" ]] ||
-  fail "--force: $(ls "$work/frames" | wc -l) files left"
+[[ $(frame_files "$work/frames") == 22 && -e "$work/frames/notes.txt" ]] ||
+  fail "--force: $(find "$work/frames" -type f | wc -l) files left"
 [[ -z $(find "$work" -name '.endscreen-*') ]] || fail "a temporary is left after a good run"
 [[ ! -s "$work/out" ]] || fail "standard output is not empty"
 grep -q '^ Check the QUILBOR TEAM internet sites: *$' "$work/text.txt" || fail "no credits"
@@ -225,7 +226,7 @@ if mount_small_disk 300k; then
   rm -rf "$small/frames"
   head -c 400000 /dev/zero >"$small/filler" 2>/dev/null
   expect_status 2 "$runner" --text-out "$small/text.txt"
-  [[ ! -e "$small/text.txt" && -z $(ls -A "$small" | grep -v filler) ]] || fail "full disk: text file left"
+  [[ ! -e "$small/text.txt" && -z $(find "$small" -mindepth 1 ! -name filler) ]] || fail "full disk: text file left"
 else
   skip_part "cannot mount a small tmpfs: the full-disk checks are left out"
 fi

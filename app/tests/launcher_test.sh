@@ -79,6 +79,7 @@ elif start_xvfb 1024x768x24; then
   [[ $status == 1 ]] && grep -q -- '--terminal: cannot draw in the terminal' "$work/err" ||
     fail "--terminal with a display and no terminal: status $status: $(cat "$work/err")"
   openbox >"$work/openbox.log" 2>&1 &
+  # shellcheck disable=SC2034 # read by the clean-up command below
   wm_pid=$!
   on_exit 'kill "$wm_pid"'
   for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done

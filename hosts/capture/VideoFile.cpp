@@ -206,6 +206,7 @@ bool VideoWriter::Open(const std::string& path, int width, int height,
   codec_->colorspace = AVCOL_SPC_BT709;
   codec_->color_primaries = AVCOL_PRI_BT709;
   codec_->color_trc = AVCOL_TRC_BT709;
+  // A fixed number of threads, whatever the machine: the encoders' bytes depend on it.
   codec_->thread_count = 4;
   codec_->flags |= AV_CODEC_FLAG_BITEXACT;
   if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
@@ -224,8 +225,12 @@ bool VideoWriter::Open(const std::string& path, int width, int height,
     av_opt_set(codec_->priv_data, "crf", crf.c_str(), 0);
     av_opt_set(codec_->priv_data, "deadline", "realtime", 0);
     av_opt_set(codec_->priv_data, "cpu-used", "8", 0);
-    av_opt_set(codec_->priv_data, "row-mt", "1", 0);
     av_opt_set(codec_->priv_data, "lag-in-frames", "0", 0);
+    // A thread for each of the two tile columns a frame this wide has, rows not shared out
+    // among more: row threading took 12 MB more for a tenth of the time, and with it the bytes
+    // would depend on the number of threads.
+    codec_->thread_count = 2;
+    av_opt_set(codec_->priv_data, "row-mt", "0", 0);
   } else {
     av_opt_set(codec_->priv_data, "preset", "fast", 0);
     av_opt_set(codec_->priv_data, "tune", "zerolatency", 0);  // no B-frames, no look-ahead

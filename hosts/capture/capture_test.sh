@@ -11,6 +11,7 @@ make_work
 expect_timeout=60
 
 # Bad options: one line, status 2, nothing written.
+args=()
 while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
   eval "args=($line)"
@@ -165,9 +166,11 @@ PY
   # The same options, the same bytes: every kind of file written again and compared.
   expect_status 0 "$capture" "${short_run[@]}" --png-frames "$work/png-again" --frames 1,25,50 \
     --gif "$work/again.gif" --text-png "$work/again.png"
-  for video in run.webm run.mp4; do
-    expect_status 0 "$capture" "${short_run[@]}" --video "$work/again-$video"
-    cmp -s "$work/yuv420p-$video" "$work/again-$video" || fail "$video differs from run to run"
+  for format in yuv420p yuv444p; do
+    for video in run.webm run.mp4; do
+      expect_status 0 "$capture" "${short_run[@]}" --pixel-format $format --video "$work/again-$video"
+      cmp -s "$work/$format-$video" "$work/again-$video" || fail "$format $video differs from run to run"
+    done
   done
   cmp -s "$work/run.gif" "$work/again.gif" || fail "the GIF differs from run to run"
   cmp -s "$work/text.png" "$work/again.png" || fail "the text PNG differs from run to run"
