@@ -66,6 +66,15 @@ expect_status 0 "$capture" --quiet --key 1:1C0D --gif link.gif
 [[ -L link.gif ]] && is_gif other/target.gif || fail "--gif link: the target was not written: $(cat "$work/err")"
 "$capture" --quiet --key 1:1C0D --gif /dev/stdout >stdout.gif 2>"$work/err"
 [[ $? == 0 && -L /dev/stdout ]] && is_gif stdout.gif || fail "--gif /dev/stdout: $(cat "$work/err")"
+# The video through a link, and the text PNG to a descriptor the shell opened, appended to.
+ln -s other/target.mp4 link.mp4
+expect_status 0 "$capture" --quiet --key 1:1C0D --video link.mp4
+[[ -L link.mp4 && $(head -c 8 other/target.mp4 | tail -c 4) == ftyp ]] ||
+  fail "--video link: the target was not written: $(cat "$work/err")"
+echo before >fd.png
+"$capture" --quiet --key 1:1C0D --text-png /proc/self/fd/3 3>>fd.png 2>"$work/err"
+[[ $? == 0 && $(head -1 fd.png) == before && $(tail -n +2 fd.png | head -c 4 | tail -c 3) == PNG ]] ||
+  fail "--text-png /proc/self/fd/3 (appending): $(cat "$work/err")"
 long=$(printf 'n%.0s' $(seq 251))
 expect_status 0 "$capture" --quiet --key 1:1C0D --gif "$long.gif" --text-png "${long}.png"
 is_gif "$long.gif" && [[ -s $long.png ]] || fail "names of 255 bytes: $(cat "$work/err")"
