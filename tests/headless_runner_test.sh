@@ -189,6 +189,11 @@ expect_status 0 "$runner" --key 1:1C0D --text-out pipe
 wait "$reader"
 [[ -p pipe && $(grep -c . from-pipe.txt) == 53 ]] || fail "--text-out FIFO: not written through"
 no_temporary "--text-out FIFO"
+# A FIFO nobody reads is an error before the run, not a wait for ever.
+mkfifo lonely
+expect_status 2 "$runner" --key 1:1C0D --text-out lonely
+[[ $(wc -l <"$work/err") == 1 && -p lonely ]] || fail "--text-out FIFO with no reader: $(cat "$work/err")"
+no_temporary "--text-out FIFO with no reader"
 # The longest name the file system takes.
 expect_status 0 "$runner" --key 1:1C0D --text-out "$long"
 [[ -s $long ]] || fail "a name of 255 bytes was not written: $(cat "$work/err")"
