@@ -82,23 +82,34 @@ elif start_xvfb 1024x768x24; then
   # shellcheck disable=SC2034 # read by the clean-up command below
   wm_pid=$!
   on_exit 'kill "$wm_pid"'
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  # Each wait has a deadline long enough for a loaded machine, and says what it waited for.
+  deadline=$((SECONDS + 60))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
+    ((SECONDS < deadline)) || { fail "openbox did not start: $(cat "$work/openbox.log")"; break; }
+    sleep 0.1
+  done
   setsid "$endscreen" --fullscreen </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
   state=
-  if id=$(find_window endscreen 20); then
-    for _ in $(seq 100); do
+  if id=$(find_window endscreen 60); then
+    deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
       state=$(xprop -id "$id" _NET_WM_STATE 2>/dev/null; xdotool getwindowgeometry "$id" 2>/dev/null)
       [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *1024x768* ]] && break
       sleep 0.1
     done
+  else
+    state="no window within 60 s"
   fi
   [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *1024x768* ]] ||
-    fail "--fullscreen: the window is not on the whole screen: $state $(cat "$work/err")"
+    fail "--fullscreen: the window is not on the whole screen: $state $(cat "$work/out" "$work/err")"
   kill -TERM "$pid"
+  deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
   wait "$pid"
   status=$?
-  [[ $status == 255 ]] || fail "--fullscreen: SIGTERM gives status $status: $(cat "$work/err")"
+  [[ $status == 255 ]] || fail "--fullscreen: SIGTERM gives status $status: $(cat "$work/out" "$work/err")"
   unset DISPLAY
 fi
 
@@ -119,8 +130,9 @@ finally:
     os.unlink(sys.argv[1])
 PY
 server_pid=$!
-for _ in $(seq 100); do [[ -e $work/ready ]] && break; sleep 0.05; done
-[[ -e $work/ready ]] || { echo "FAIL: the silent display did not start"; exit 1; }
+deadline=$((SECONDS + 60))
+until [[ -e $work/ready ]] || ((SECONDS >= deadline)); do sleep 0.05; done
+[[ -e $work/ready ]] || { echo "FAIL: the silent display did not start within 60 s"; exit 1; }
 
 for signal in INT TERM HUP; do
   setsid env -i PATH="$PATH" DISPLAY="unix:$n" "$endscreen" </dev/null >/dev/null 2>&1 &
