@@ -76,7 +76,7 @@ expect_status 0 "$runner" --help
 [[ ! -s $work/err ]] && grep -q -- '--frames-out DIR' "$work/out" && grep -q '^Exit status:' "$work/out" &&
   grep -q '130, 143, 129' "$work/out" || fail "--help: $(cat "$work/out" "$work/err")"
 expect_status 0 "$runner" --version
-grep -qx 'endscreen-headless (endscreen) [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+grep -qx 'endscreen-headless [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
 expect_status 0 "$runner" --key=3:1C0D --heap=600000 --text-out="$work/eq.txt" --attr 1E --
 grep -q '^queued' "$work/eq.txt" || fail "--opt=value, a prefix and -- were not taken"
 while IFS='|' read -r args message; do

@@ -64,6 +64,25 @@ finish() {  # [MESSAGE]
   exit 0
 }
 
+# ---- Waiting for what a check needs, never for a time.
+
+# Runs COMMAND until it succeeds, every $wait_interval seconds (0.05 unless set); fails once
+# SECONDS (whole seconds) have passed without. A loaded machine gets the same deadline in time,
+# however few tries fit in it.
+wait_until() {  # SECONDS COMMAND...
+  local deadline=$((${EPOCHREALTIME//[.,]/} + $1 * 1000000))
+  shift
+  until "$@"; do
+    ((${EPOCHREALTIME//[.,]/} < deadline)) || return 1
+    sleep "${wait_interval:-0.05}"
+  done
+}
+
+# Waits up to SECONDS for FILE to be there and not empty.
+wait_for_file() {  # FILE SECONDS
+  wait_until "$2" test -s "$1"
+}
+
 # ---- What is undone at the end, last registered first.
 
 _testlib_on_exit=()

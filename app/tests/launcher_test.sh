@@ -29,7 +29,7 @@ expect_status 0 "$endscreen" --help
 grep -q -- '--fullscreen' "$work/out" && grep -q '^Exit status:' "$work/out" && [[ ! -s $work/err ]] ||
   fail "--help: $(cat "$work/out" "$work/err")"
 expect_status 0 "$endscreen" --version
-grep -qx 'endscreen (endscreen) [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+grep -qx 'endscreen [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
 while IFS='|' read -r status args; do
   # shellcheck disable=SC2086
   setsid -w env -i PATH="$PATH" "$endscreen" $args </dev/null >"$work/out" 2>"$work/err"

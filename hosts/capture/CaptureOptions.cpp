@@ -109,6 +109,17 @@ void AddHowItLooks(CommandLine& line, CaptureChoices& choices) {
             NumberInto(1, 8, "--scale wants 1 to 8", choices.Size.Scale)});
   line.Add({"aspect", nullptr, "stretch to the 4:3 screen: 320x240 and 720x540 at scale 1",
             FlagInto(choices.Size.FourThree)});
+  line.Add({"crt", nullptr,
+            "as a VGA monitor showed it: 400 scanlines, with darker gaps between them\n"
+            "once the picture is 800 or more pixels high (--scale 4)",
+            [&choices](const std::string&, std::string&) { return choices.Crt.Scanlines = true; }});
+  line.Add({"crt-soft", nullptr,
+            "the same, with neighbouring pixels softened into each other (not for\n"
+            "--gif: the mixtures are more colours than a GIF holds)",
+            [&choices](const std::string&, std::string&) {
+              choices.Crt.Scanlines = true;
+              return choices.Crt.Soft = true;
+            }});
   line.Add({"quiet", nullptr, "no progress line on standard error", FlagInto(choices.Quiet)});
 }
 
@@ -119,6 +130,12 @@ bool CheckTogether(const CommandLine& line, CaptureChoices& choices,
   if (choices.GifPath.empty() && choices.VideoPath.empty() && choices.PngFolder.empty() &&
       choices.TextPng.empty()) {
     status = line.Refuse("nothing to write: give --gif, --video, --png-frames or --text-png");
+    return false;
+  }
+  if (choices.Crt.Soft && !choices.GifPath.empty()) {
+    status = line.Refuse(
+        "--crt-soft mixes neighbouring colours into more than the 256 a GIF holds: give --crt "
+        "for the GIF, or --crt-soft with --video or --png-frames");
     return false;
   }
   if (!choices.Frames.Parse(choices.FrameListText.c_str())) {

@@ -7,6 +7,7 @@
 
 #include "hosts/capture/Capture.h"
 #include "hosts/capture/VideoFile.h"
+#include "hosts/common/CrtLook.h"
 #include "hosts/headless/RunOptions.h"
 
 namespace endscreen {
@@ -23,6 +24,7 @@ struct CaptureChoices {
   int TickCs = 2;
   unsigned long TextSeconds = 0;
   OutputSize Size;
+  CrtLook Crt;  // the monitor look, drawn by the shared unit
   VideoSettings Video;
   bool Quiet = false;
 

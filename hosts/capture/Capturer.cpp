@@ -52,7 +52,8 @@ Capturer::Capturer(const CaptureChoices& choices, size_t frames_to_show)
       clock_(choices.TickCs),
       progress_(choices.Quiet),
       frames_to_show_(frames_to_show),
-      imager_(choices.Size) {}
+      imager_(choices.Size),
+      crt_(choices.Crt, choices.Size.GraphicsWidth(), choices.Size.GraphicsHeight()) {}
 
 void Capturer::Open() {
   const OutputSize& size = choices_.Size;
@@ -72,6 +73,11 @@ void Capturer::Open() {
 void Capturer::FrameShown(uint32_t number, const uint8_t* pixels, const Palette& colours) {
   (void)number;
   const size_t shown = shown_++;
+  if (choices_.Crt.On()) {
+    CrtFrameShown(shown, pixels, colours);
+    progress_.Show("frame", shown + 1, frames_to_show_);
+    return;
+  }
   // The frame is drawn once, into a held GIF frame when the GIF takes it, else into picture_.
   const IndexedImage* pictured = nullptr;
   auto picture = [&](IndexedImage& into) -> const IndexedImage& {
@@ -97,6 +103,10 @@ void Capturer::FrameShown(uint32_t number, const uint8_t* pixels, const Palette&
 
 void Capturer::Finish(const TextCell* text_screen) {
   const OutputSize& size = choices_.Size;
+  if (choices_.Crt.On()) {
+    CrtFinish(text_screen);
+    return;
+  }
   const bool text_held = choices_.TextSeconds > 0 && text_screen != nullptr;
   IndexedImage text;
   if (text_held) {
@@ -135,6 +145,58 @@ void Capturer::Fail(const std::string& message) {
   text_png_.Abandon();
   progress_.Break();
   EndCapture(message);
+}
+
+void Capturer::CrtFrameShown(size_t shown, const uint8_t* pixels, const Palette& colours) {
+  if (!choices_.GifPath.empty()) {
+    if (clock_.Takes(shown)) crt_.DrawIndexed(pixels, colours, Hold(shown));
+    WriteSettledGifFrames();
+  }
+  const bool png = !choices_.PngFolder.empty() && choices_.Frames.Contains(shown + 1);
+  if (choices_.VideoPath.empty() && !png) return;
+  crt_.Draw(pixels, colours, rgb_picture_);
+  if (!choices_.VideoPath.empty() && !video_.Add(rgb_picture_)) Fail(video_.Error());
+  if (png) {
+    std::string error;
+    if (!WritePng(choices_.PngFolder + PngFrameName(shown + 1), rgb_picture_, error)) Fail(error);
+  }
+}
+
+void Capturer::CrtFinish(const TextCell* text_screen) {
+  const OutputSize& size = choices_.Size;
+  // The text screen in the adapter's 720 columns, or 640 where the output is a multiple of
+  // that, as without the look; the unit puts its 400 rows on the 400 scanlines.
+  const auto source = [&](int width) {
+    return TextScreenImage(text_screen, width % 640 == 0 ? 8 : 9);
+  };
+  const bool text_held = choices_.TextSeconds > 0 && text_screen != nullptr;
+  if (!choices_.GifPath.empty()) {
+    clock_.Finish(shown_);
+    WriteSettledGifFrames();
+    if (text_held) {
+      IndexedImage text;
+      crt_.DrawIndexed(source(size.GraphicsWidth()), text);
+      if (!gif_.Add(text, static_cast<int>(choices_.TextSeconds * 100))) Fail(gif_.Error());
+    }
+    if (!gif_.Close()) Fail(gif_.Error());
+  }
+  if (!choices_.VideoPath.empty()) {
+    const size_t text_frames = text_held ? choices_.TextSeconds * kDisplayHz : 0;
+    if (text_frames > 0) crt_.Draw(source(size.GraphicsWidth()), rgb_picture_);
+    for (size_t k = 0; k < text_frames; ++k) {
+      if (!video_.Add(rgb_picture_)) Fail(video_.Error());
+      progress_.Show("text screen frame", k + 1, text_frames);
+    }
+    if (!video_.Close()) Fail(video_.Error());
+  }
+  if (!choices_.TextPng.empty()) {
+    if (text_screen == nullptr) Fail("the run ended in graphics mode: no text screen to write");
+    CrtImager imager(choices_.Crt, size.TextWidth(), size.TextHeight());
+    RgbImage text;
+    imager.Draw(source(size.TextWidth()), text);
+    std::string error;
+    if (!WritePng(text_png_, text, error)) Fail(error);
+  }
 }
 
 IndexedImage& Capturer::Hold(size_t shown) {

@@ -57,6 +57,11 @@ class Capturer final : public HeadlessObserver {
   [[noreturn]] void Fail(const std::string& message);
 
  private:
+  // With the monitor look the pictures are drawn by the shared unit: in full colour for the video
+  // and the PNGs, as indices for the GIF.
+  void CrtFrameShown(size_t shown, const uint8_t* pixels, const Palette& colours);
+  void CrtFinish(const TextCell* text_screen);
+
   struct Held {
     size_t Shown = 0;
     IndexedImage Picture;
@@ -73,6 +78,8 @@ class Capturer final : public HeadlessObserver {
   size_t frames_to_show_;
   size_t shown_ = 0;
   GraphicsImager imager_;
+  CrtImager crt_;
+  RgbImage rgb_picture_;  // the frame with the monitor look, in full colour
   // Storage reused from frame to frame, so that drawing a shown frame allocates nothing. The GIF
   // clock keeps at most three frames open (two, and the one it has just taken).
   IndexedImage picture_;

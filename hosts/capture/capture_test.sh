@@ -47,12 +47,14 @@ done <<CASES
 --gif "$work/a.gif" --crf 20
 --gif "$work/a.gif" --quiet=yes
 --gif "$work/a.gif" -- stray
+--gif "$work/a.gif" --crt --crt
+--gif "$work/a.gif" --crt-soft
 CASES
 expect_status 0 "$capture" --help
 grep -q -- '--pixel-format FORMAT' "$work/out" && grep -q '^Exit status:' "$work/out" &&
   [[ ! -s $work/err ]] || fail "--help: $(cat "$work/out" "$work/err")"
 expect_status 0 "$capture" --version
-grep -qx 'endscreen-capture (endscreen) [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+grep -qx 'endscreen-capture [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
 
 # Names that lead elsewhere, names that clash, the longest names, and signals. Nothing but what
 # the capture owns may be left: no temporary under any name, no link or device replaced.
@@ -109,6 +111,32 @@ for signal in INT:130 TERM:143 HUP:129; do
 done
 cd "$work" || exit 1
 
+# The monitor look through the command: at scale 4 (800 rows, two a scanline) the even rows are
+# the plain picture's and the odd ones the same darkened to 0.4; at scale 2 (400 rows) the look
+# leaves the picture as it is.
+expect_status 0 "$capture" --quiet --scale 4 --png-frames "$work/plain4" --frames 60
+expect_status 0 "$capture" --quiet --scale 4 --crt --png-frames "$work/crt4" --frames 60
+expect_status 0 "$capture" --quiet --scale 2 --png-frames "$work/plain2" --frames 60
+expect_status 0 "$capture" --quiet --scale 2 --crt --png-frames "$work/crt2" --frames 60
+python3 - "$work" <<'PY' || fail "--crt: the PNG frames are not the plain ones with darkened gaps"
+import subprocess, sys
+work = sys.argv[1]
+def rgb(path):
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                          check=True).stdout
+plain, crt = rgb(f"{work}/plain4/frame-00060.png"), rgb(f"{work}/crt4/frame-00060.png")
+row = 1280 * 3
+if len(plain) != row * 800 or len(crt) != len(plain):
+    sys.exit(f"sizes {len(plain)} and {len(crt)}")
+for y in range(800):
+    a, b = plain[y * row:(y + 1) * row], crt[y * row:(y + 1) * row]
+    want = a if y % 2 == 0 else bytes(round(c * 0.4) for c in a)
+    if b != want:
+        sys.exit(f"row {y} differs")
+if rgb(f"{work}/plain2/frame-00060.png") != rgb(f"{work}/crt2/frame-00060.png"):
+    sys.exit("at scale 2 the look changed the picture")
+PY
+
 # The videos, decoded back: every shown frame and the text screen's 70 frames a second, at
 # exactly 70/1, at the chosen size and chroma, and each frame within a small error of the frame it
 # came from (the PNG of the same frame). A key at frame 30: 30 + 20 closing frames, then 1 s of
@@ -125,7 +153,12 @@ else
       expect_status 0 "$capture" "${short_run[@]}" --pixel-format $format --video "$work/$format-$video"
     done
   done
-  for video in {yuv420p,yuv444p}-run.{webm,mp4}; do
+  # With the soft monitor look, at 4:3 and scale 2 (480 rows: no gaps), against its own PNGs.
+  expect_status 0 "$capture" "${short_run[@]}" --crt-soft --png-frames "$work/crt-png" \
+    --frames 1,25,50 --video "$work/yuv420p-crt.webm"
+  for video in {yuv420p,yuv444p}-run.{webm,mp4} yuv420p-crt.webm; do
+    png=png
+    [[ $video == *crt* ]] && png=crt-png
     facts=$(ffprobe -v error -count_frames -select_streams v:0 -of default=noprint_wrappers=1 \
       -show_entries stream=width,height,r_frame_rate,avg_frame_rate,nb_read_frames,pix_fmt,start_time \
       "$work/$video")
@@ -136,7 +169,7 @@ else
     [[ $video == *.webm ]] || grep -qx 'start_time=0.000000' <<<"$facts" ||
       fail "$video does not start at 0: $(tr '\n' ' ' <<<"$facts")"
     for k in 1 25 50; do
-      python3 - "$work/$video" "$((k - 1))" "$work/png/frame-$(printf %05d $k).png" <<'PY' ||
+      python3 - "$work/$video" "$((k - 1))" "$work/$png/frame-$(printf %05d $k).png" <<'PY' ||
 import subprocess, sys
 video, index, png = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 def rgb(args):

@@ -75,7 +75,7 @@ bool CommandLine::Parse(int argc, char** argv, int& status) {
       status = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
       return false;
     } else if (code == help_code + 1) {
-      std::printf("%s (endscreen) %s\n", program_.c_str(), ENDSCREEN_VERSION);
+      std::printf("%s %s\n", program_.c_str(), ENDSCREEN_VERSION);
       status = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
       return false;
     } else if (code == ':') {

@@ -291,6 +291,7 @@ void WindowHost::OpenWindow() {
   if (window_ != nullptr) return;
   if (!path_chosen_) {
     if (!ForcedPath(path_)) path_ = ChoosePath();
+    crt_look_ = CrtLookAsked();
     path_chosen_ = true;
   }
   SDL_Rect usable{0, 0, 1024, 768};
@@ -311,12 +312,12 @@ void WindowHost::OpenWindow() {
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   SetIconFromArtwork(window_);
   WatchForWindowLoss(window_);
-  presenter_ = MakePresenter(path_, window_);
+  presenter_ = MakePresenter(path_, window_, crt_look_);
   if (presenter_ == nullptr) {
     // The other way, before giving up.
     path_ = path_ == PresentationPath::Software ? PresentationPath::Accelerated
                                                 : PresentationPath::Software;
-    presenter_ = MakePresenter(path_, window_);
+    presenter_ = MakePresenter(path_, window_, crt_look_);
   }
   if (presenter_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot draw in the window: %s\n", SDL_GetError());

@@ -8,7 +8,8 @@
 #
 # It starts Xvfb (1920x1080, 24 bits) with the openbox window manager, so that minimising and
 # fullscreen behave as on a desktop. The figures come from endscreen-window-probe, the window host
-# with a record of every present. ENDSCREEN_PRESENTATION picks the path for each row.
+# with a record of every present. ENDSCREEN_PRESENTATION picks the path for each row; an
+# ENDSCREEN_CRT in the environment (1 or soft) measures the monitor look.
 set -euo pipefail
 
 build=${1:-build}
@@ -82,6 +83,8 @@ frame_figures() {  # START
     }' "$work/presents"
 }
 
+echo "ENDSCREEN_CRT=${ENDSCREEN_CRT:-} (the monitor look: empty for none)"
+echo
 echo "| Path | Window | fps | p50 ms | p99 ms | max ms | CPU % of a core |"
 echo "|---|---|---|---|---|---|---|"
 for path in software accelerated; do

@@ -20,9 +20,10 @@ target_compile_options(endscreen_windows PRIVATE ${ENDSCREEN_WARNINGS})
 set(ICON ${CMAKE_CURRENT_BINARY_DIR}/endscreen.ico)
 add_custom_command(
   OUTPUT ${ENDSCREEN_NATIVE_TOOLS}/make-windows-icon
-  COMMAND ${ENDSCREEN_NATIVE_CXX} -std=c++20 -O2 ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp
+  COMMAND ${ENDSCREEN_NATIVE_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp ${common}/Icon.cpp
           -o ${ENDSCREEN_NATIVE_TOOLS}/make-windows-icon
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp ${common}/Icon.cpp ${common}/Icon.h
   COMMENT "Building make-windows-icon for the build machine")
 add_custom_command(
   OUTPUT ${ICON}

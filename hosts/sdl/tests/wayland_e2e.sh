@@ -1,7 +1,8 @@
 #!/bin/bash
 # The window host on Wayland, under weston:
-#   wayland_e2e.sh ENDSCREEN PROBE
-# ENDSCREEN is the program, PROBE the same host recording what it presents.
+#   wayland_e2e.sh ENDSCREEN PROBE [CAPTURE]
+# ENDSCREEN is the program, PROBE the same host recording what it presents, CAPTURE the capture
+# tool, whose pictures with the monitor look are the shared unit's.
 #   - A headless weston has no seat: the host never starts SDL on it (SDL would crash). With
 #     DISPLAY set the window opens on X (here an Xvfb stands in for XWayland); with a terminal
 #     the terminal host runs; with neither, one line and status 1.
@@ -9,16 +10,19 @@
 #     Wayland's; on each path (the software one in buffers of the host's own, the accelerated one
 #     through SDL's renderer) its first frame is shown, a key brings the credits (into the window:
 #     there is no terminal), another key ends the run with 0; SIGTERM ends it with 255.
+#   - The monitor look on Wayland's software path (weston on X at 1600x1200, the first window
+#     1280x960): for ENDSCREEN_CRT=1 and =soft the first frame is the capture tool's with the
+#     same look at that size, pixel for pixel.
 # weston gets a private XDG_RUNTIME_DIR and a socket name of its own. Exits 77 (skipped) when
 # weston, Xvfb, xdotool or script is missing, and fails instead when CI=true.
 set -uo pipefail
 
-endscreen=$1 probe=$2
+endscreen=$1 probe=$2 capture=${3:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$here/../../../tools/testlib.sh"
 
-require_tools weston Xvfb xdotool script setsid
+require_tools weston Xvfb xdotool script setsid compare
 [[ -x $endscreen ]] || skip_or_fail "the endscreen launcher is not built"
 
 make_work
@@ -121,6 +125,43 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
       kill "$run_pid" 2>/dev/null
       wait "$run_pid"
     fi
+    run_pid=
+  done
+  stop_weston
+fi
+
+# ---- The monitor look in the host's own Wayland buffers, against the shared unit's picture.
+if [[ ! -x $capture ]]; then
+  skip_part "the monitor look on Wayland: the capture tool is not built"
+elif start_weston --backend=x11-backend.so --width=1600 --height=1200; then
+  for look in 1 soft; do
+    option=--crt
+    [[ $look == soft ]] && option=--crt-soft
+    what="weston on X, software, ENDSCREEN_CRT=$look"
+    rm -rf "$work/expected" "$work/first.ppm" "$work/first.ppm.txt"
+    if ! "$capture" --quiet "$option" --scale 4 --aspect --png-frames "$work/expected" \
+      --frames 1 >/dev/null 2>&1; then
+      fail "$what: the capture tool failed"
+      continue
+    fi
+    ENDSCREEN_CRT=$look ENDSCREEN_PRESENTATION=software WAYLAND_DISPLAY=$socket env -u DISPLAY \
+      setsid "$probe" --first-visible "$work/first.ppm" </dev/null >"$work/out" 2>&1 &
+    run_pid=$!
+    if wait_for '[[ -s $work/first.ppm.txt ]] || ! kill -0 "$run_pid" 2>/dev/null' 30 &&
+      [[ -s $work/first.ppm.txt ]]; then
+      differing=$(compare -metric AE "$work/first.ppm" "$work/expected/frame-00001.png" null: 2>&1)
+      if [[ $differing == 0 ]] && grep -qx "size 1280 960" "$work/first.ppm.txt" &&
+        grep -qx "path software" "$work/first.ppm.txt"; then
+        pass "$what: the first frame is the unit's picture at 1280x960"
+      else
+        fail "$what: the first frame differs from the unit's in $differing pixels" \
+          "($(tr '\n' ' ' <"$work/first.ppm.txt"))$(output "$work/out")"
+      fi
+    else
+      fail "$what: no first frame$(output "$work/out")"
+    fi
+    kill -TERM "$run_pid" 2>/dev/null
+    wait "$run_pid" 2>/dev/null
     run_pid=
   done
   stop_weston

@@ -3,10 +3,11 @@
 // the run ended.
 import { FrameClock, MOST_FRAMES_PER_ANIMATION_FRAME, TICKS_PER_SECOND } from './clock.js';
 import { translateKey } from './keys.js';
+import { setUpCrtLook } from './crt.js';
 import { Machine } from './machine.js';
 import {
   CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
-  TEXT_HEIGHT, TEXT_WIDTH, anyBlinking, copyText, drawGraphics, paletteWords, textLines,
+  TEXT_HEIGHT, TEXT_WIDTH, anyBlinking, textLines,
 } from './screen.js';
 
 const $ = (id) => document.getElementById(id);
@@ -20,8 +21,6 @@ const TAP = { keystroke: 0x1c0d };
 
 let module = null;
 let machine = null;
-let image = null;
-let pixels = null;
 // 'loading' (no program yet: keys are queued), 'paused' (reduced motion: the first frame shown
 // still until a key, a tap or play), 'running', 'ended'.
 let phase = 'loading';
@@ -48,10 +47,6 @@ function useSize(width, height) {
     canvas.width = width;
     canvas.height = height;
     fitCanvas();
-  }
-  if (image === null || image.width !== width || image.height !== height) {
-    image = context.createImageData(width, height);
-    pixels = new Uint32Array(image.data.buffer);
   }
 }
 
@@ -80,8 +75,8 @@ function presentGraphics(now) {
   textShownAt = null;
   drawnLook = null;
   useSize(FRAME_COLUMNS, FRAME_ROWS);
-  drawGraphics(machine.frame, machine.colours, machine.shown, pixels);
-  context.putImageData(image, 0, 0);
+  // The module converts the frame; the canvas takes its pixels straight from the module's memory.
+  context.putImageData(new ImageData(machine.drawFrame(), FRAME_COLUMNS, FRAME_ROWS), 0, 0);
   status.framesShown = machine.framesWritten;
   if (machine.shown) {
     if (status.presented.length < 8) status.presented.push(machine.framesWritten);
@@ -101,17 +96,15 @@ function presentText(now) {
   const changed = machine.takeTextChanged() || canvas.width !== TEXT_WIDTH || drawnLook === null;
   if (!changed && cursorOn === drawnLook.cursorOn && (!blinking || blinkOn === drawnLook.blinkOn)) return;
   useSize(TEXT_WIDTH, TEXT_HEIGHT);
-  const words = paletteWords(machine.textColours, 16);
   if (changed || blinking) {
     machine.drawText(cursorOn, blinkOn);
-    copyText(machine.raster, words, pixels);
-    context.putImageData(image, 0, 0);
+    context.putImageData(new ImageData(machine.canvasPixels(TEXT_WIDTH, TEXT_HEIGHT), TEXT_WIDTH, TEXT_HEIGHT), 0, 0);
     ++status.textDrawn.whole;
   } else {
     const { row, column } = machine.cursor;
     machine.drawCell(row, column, cursorOn, blinkOn);
     const x = column * CELL_WIDTH, y = row * CELL_HEIGHT;
-    copyText(machine.raster, words, pixels, x, y, CELL_WIDTH, CELL_HEIGHT);
+    const image = new ImageData(machine.canvasPixels(TEXT_WIDTH, TEXT_HEIGHT), TEXT_WIDTH, TEXT_HEIGHT);
     context.putImageData(image, 0, 0, x, y, CELL_WIDTH, CELL_HEIGHT);
     ++status.textDrawn.cells;
   }
@@ -328,6 +321,7 @@ fullscreen.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen().catch(() => {});
 });
+setUpCrtLook(canvas, fullscreen);
 document.addEventListener('fullscreenchange', () => {
   fullscreen.textContent = document.fullscreenElement ? 'leave fullscreen' : 'fullscreen';
   fitCanvas();

@@ -2,19 +2,21 @@
 //
 // Usage: make-windows-icon PICTURE PALETTE ICON_OUT
 //
-// The middle 200x200 square of the picture, averaged down in its own colours to each of the sizes
-// Windows asks for (the title bar, the taskbar, Explorer's views), as 32-bit images in one .ico
-// file. Written here rather than with an image library: the format is a short header and
-// uncompressed bitmaps, and the build machine of a cross build needs nothing but a compiler.
+// The program's icon (hosts/common/Icon.h) at each of the sizes Windows asks for (the title bar,
+// the taskbar, Explorer's views), as 32-bit images in one .ico file. Written here rather than with
+// an image library: the format is a short header and uncompressed bitmaps, and the build machine
+// of a cross build needs nothing but a compiler.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "hosts/common/Icon.h"
+
 namespace {
 
-constexpr int kColumns = 320, kRows = 200, kSquare = 200, kLeft = (kColumns - kSquare) / 2;
+constexpr int kColumns = endscreen::kIconPictureColumns, kRows = endscreen::kIconPictureRows;
 constexpr int kSizes[] = {16, 24, 32, 48, 64};
 
 void Put16(std::vector<uint8_t>& out, unsigned value) {
@@ -25,8 +27,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
   Put16(out, value & 0xFFFF);
   Put16(out, value >> 16);
 }
-
-uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63); }
 
 // One image: a bitmap header (twice the height: the colours, then the transparency mask), the
 // rows bottom-up in blue, green, red, alpha, then the mask (all opaque).
@@ -39,22 +39,14 @@ std::vector<uint8_t> Image(const std::vector<uint8_t>& picture, const std::vecto
   Put16(out, 1);
   Put16(out, 32);
   for (int i = 0; i < 6; ++i) Put32(out, 0);
+  std::vector<uint8_t> rgb(endscreen::IconPixelBytes(size));
+  endscreen::MakeIconPixels(picture.data(), palette.data(), size, rgb.data());
   for (int y = size - 1; y >= 0; --y) {
     for (int x = 0; x < size; ++x) {
-      // The source pixels whose span falls in this one.
-      const int x0 = x * kSquare / size, x1 = (x + 1) * kSquare / size;
-      const int y0 = y * kSquare / size, y1 = (y + 1) * kSquare / size;
-      int sum[3] = {}, count = 0;
-      for (int sy = y0; sy < y1; ++sy) {
-        for (int sx = x0; sx < x1; ++sx) {
-          const uint8_t index = picture[static_cast<size_t>(sy * kColumns + kLeft + sx)];
-          for (int c = 0; c < 3; ++c) sum[c] += DacTo8Bit(palette[index * 3u + c]);
-          ++count;
-        }
-      }
-      out.push_back(static_cast<uint8_t>(sum[2] / count));
-      out.push_back(static_cast<uint8_t>(sum[1] / count));
-      out.push_back(static_cast<uint8_t>(sum[0] / count));
+      const uint8_t* pixel = &rgb[(static_cast<size_t>(y) * size + x) * 3];
+      out.push_back(pixel[2]);
+      out.push_back(pixel[1]);
+      out.push_back(pixel[0]);
       out.push_back(0xFF);
     }
   }
