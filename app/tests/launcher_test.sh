@@ -12,8 +12,6 @@ endscreen=$1
 require_tools setsid python3 readelf
 
 make_work
-server_pid=
-on_exit '[[ -n $server_pid ]] && kill "$server_pid"'
 
 # Neither a display nor a terminal: one line on standard error, status 1.
 setsid -w env -i PATH="$PATH" "$endscreen" </dev/null >"$work/out" 2>"$work/err"
@@ -129,7 +127,7 @@ try:
 finally:
     os.unlink(sys.argv[1])
 PY
-server_pid=$!
+on_exit "kill $!"
 deadline=$((SECONDS + 60))
 until [[ -e $work/ready ]] || ((SECONDS >= deadline)); do sleep 0.05; done
 [[ -e $work/ready ]] || { echo "FAIL: the silent display did not start within 60 s"; exit 1; }

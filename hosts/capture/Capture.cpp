@@ -193,7 +193,7 @@ IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {
 }
 
 IndexedImage TextScreenImageFor(const TextCell* cells, int width, int height) {
-  const IndexedImage native = TextScreenImage(cells, width % 640 == 0 ? 8 : 9);
+  IndexedImage native = TextScreenImage(cells, width % 640 == 0 ? 8 : 9);
   if (native.Width == width && native.Height == height) return native;
   return Resample(native, width, height);
 }

@@ -224,7 +224,7 @@ if mount_small_disk 300k; then
   for output in "--gif $small/run.gif" "--video $small/run.webm" "--video $small/run.mp4" \
     "--png-frames $small/png" "--text-png $small/text.png"; do
     [[ $output == *text.png* ]] && head -c 1000000 /dev/zero >"$small/filler" 2>/dev/null
-    expect_status 2 "$capture" --quiet --key 150:1C0D --scale 2 $output
+    expect_status 2 "$capture" --quiet --key 150:1C0D --scale 2 "${output%% *}" "${output#* }"
     [[ $(wc -l <"$work/err") == 1 ]] || fail "$output: not one line: $(cat "$work/err")"
     grep -q "$small/.*No space left on device" "$work/err" || fail "$output: $(cat "$work/err")"
     left=$(find "$small" -name '*.gif' -o -name '*.webm' -o -name '*.mp4' -o -name '*.tmp' \

@@ -94,7 +94,7 @@ class DefaultRun : public ::testing::Test {
 
   // The run as a GIF at the given size, through the capture tool's own steps.
   static std::string WriteRunGif(const std::string& name, OutputSize size, int text_cs) {
-    const std::string path = TempPath(name);
+    std::string path = TempPath(name);
     GifWriter gif;
     EXPECT_TRUE(gif.Open(path, size.GraphicsWidth(), size.GraphicsHeight())) << gif.Error();
     for (const GifTiming& timing : ChooseGifFrames(run_->ShownFrames.size(), 2)) {

@@ -4,7 +4,7 @@
 # (--scale 4 --aspect, 2.4 rows a scanline), shown at one screen pixel per picture pixel.
 #   readme_crt.sh CAPTURE OUT.png           makes the picture (the readme-crt build target)
 #   readme_crt.sh --check CAPTURE FILE.png  makes it again and fails unless FILE.png shows the
-#                                           same pixels (the capture_readme_crt test)
+#                                           same pixels (the capture.readme_crt test)
 # Needs ImageMagick's convert and compare; exits 77 (skipped) without them, and fails under CI.
 set -uo pipefail
 

@@ -102,7 +102,7 @@ bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
 // The character a text event typed, when it is plain printable ASCII; 0 otherwise.
 char TypedCharacter(const char* text) {
   const auto first = static_cast<unsigned char>(text[0]);
-  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : 0;
+  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : '\0';
 }
 
 // The window's icon: the middle square of the built-in picture, 200x200 averaged down to 50x50

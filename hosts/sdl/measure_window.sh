@@ -25,11 +25,10 @@ fi
 
 make_work
 start_xvfb 1920x1080x24 || exit 1
-wm_pid= probe_pid=
-on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
+probe_pid=''
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+on_exit "kill $!"
 sleep 1
 
 hz=$(getconf CLK_TCK)
@@ -62,7 +61,6 @@ measure() {
   t1=$(now_ns)
   cpu=$(awk -v a="$c0" -v b="$c1" -v t="$((t1 - t0))" -v hz="$hz" \
     'BEGIN { printf "%.1f", (b - a) / hz / (t / 1e9) * 100 }')
-  sync_mark_end=$(awk 'END {print $1}' "$work/presents" 2>/dev/null || echo 0)
 }
 
 # Frame rate and intervals of the display-loop presents (kind 1) after START, over SECONDS.

@@ -28,7 +28,7 @@ require_tools weston Xvfb xdotool script setsid compare
 make_work
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston_pid= run_pid=
+weston_pid='' run_pid=''
 on_exit '[[ -n $weston_pid ]] && kill "$weston_pid"'
 on_exit '[[ -n $run_pid ]] && kill "$run_pid"'
 
@@ -86,8 +86,11 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
   for path in software accelerated; do
     if start_probe "$path"; then
       read -r shown_path size < <(tail -1 "$work/presents" | awk '{print $4, $5 "x" $6}')
-      [[ $shown_path == "$path" ]] && pass "weston on X, $path: the first frame shown on Wayland, $size" ||
+      if [[ $shown_path == "$path" ]]; then
+        pass "weston on X, $path: the first frame shown on Wayland, $size"
+      else
         fail "weston on X, $path: drawn by the $shown_path path"
+      fi
       # The surface has the keyboard once weston has activated it, a moment after its first
       # frame: Return again every 2 s until the credits come (a Return at the credits ends the
       # run as the space would).
@@ -101,8 +104,11 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
         kill "$run_pid" 2>/dev/null
         wait "$run_pid"
         status=$?
-        [[ $status == 0 ]] && pass "weston on X, $path: a key, the credits in the window, a key: status 0" ||
+        if [[ $status == 0 ]]; then
+          pass "weston on X, $path: a key, the credits in the window, a key: status 0"
+        else
           fail "weston on X, $path: status $status after the credits$(output "$work/out")"
+        fi
       else
         fail "weston on X, $path: no credits after a key$(output "$work/out")"
         kill "$run_pid" 2>/dev/null
@@ -118,8 +124,11 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
       kill -TERM "$run_pid"
       wait "$run_pid"
       status=$?
-      [[ $status == 255 ]] && pass "weston on X, $path: SIGTERM: status 255" ||
+      if [[ $status == 255 ]]; then
+        pass "weston on X, $path: SIGTERM: status 255"
+      else
         fail "weston on X, $path: SIGTERM gave status $status$(output "$work/out")"
+      fi
     else
       fail "weston on X, $path: no frame shown for SIGTERM$(output "$work/out")"
       kill "$run_pid" 2>/dev/null
@@ -186,8 +195,11 @@ if start_weston --backend=headless-backend.so; then
     wait "$run_pid"
     status=$?
     run_pid=
-    [[ $status == 255 ]] && pass "headless weston, DISPLAY set: the window opened on X; SIGTERM: 255" ||
+    if [[ $status == 255 ]]; then
+      pass "headless weston, DISPLAY set: the window opened on X; SIGTERM: 255"
+    else
       fail "headless weston, DISPLAY set: SIGTERM gave status $status$(output "$work/out")"
+    fi
   else
     fail "headless weston, DISPLAY set: no window on X$(output "$work/out")"
     kill "$run_pid" 2>/dev/null
@@ -208,8 +220,11 @@ if start_weston --backend=headless-backend.so; then
     kill -TERM "$(cat "$work/pid")"
     wait_for "[[ -s '$work/status' ]]"
     status=$(cat "$work/status" 2>/dev/null)
-    [[ $status == 255 ]] && pass "headless weston, a terminal: the terminal host; SIGTERM: 255" ||
+    if [[ $status == 255 ]]; then
+      pass "headless weston, a terminal: the terminal host; SIGTERM: 255"
+    else
       fail "headless weston, a terminal: SIGTERM gave status '$status'$(output "$work/err")"
+    fi
   else
     fail "headless weston, a terminal: nothing drawn in the terminal$(output "$work/err")"
   fi

@@ -3,8 +3,8 @@
 # fails, and what it passes through.
 set -u
 runner=$(readlink -f "$1")
-# shellcheck source-path=SCRIPTDIR source=../tools/testlib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/testlib.sh"
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 make_work
 expect_timeout=10
 
@@ -15,6 +15,7 @@ head -c 64001 /dev/zero >"$work/long.bin"
 : >"$work/empty.bin"
 printf '\x40' | cat <(head -c 767 /dev/zero) - >"$work/bright.pal"
 mkfifo "$work/fifo"
+args=()
 while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
   eval "args=($line)"
@@ -66,8 +67,8 @@ stray --frames-out "$work/never"
 --text-out "$work/no/such/file" --frames-out "$work/never"
 --text-out "$work" --frames-out "$work/never"
 CASES
-[[ $(grep -c . <<<"$("$runner" --bogus 2>&1)") == 1 ]] && "$runner" --bogus 2>&1 |
-  grep -q "unknown option --bogus" || fail "--bogus alone does not say unknown option"
+{ [[ $(grep -c . <<<"$("$runner" --bogus 2>&1)") == 1 ]] &&
+  "$runner" --bogus 2>&1 | grep -q "unknown option --bogus"; } || fail "--bogus alone does not say unknown option"
 
 # The command line by the GNU conventions: --help and --version on standard output with status
 # 0, --opt=value as --opt value, unambiguous prefixes, -- ending the options, and every error
