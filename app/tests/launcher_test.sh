@@ -97,7 +97,9 @@ elif start_xvfb 1024x768x24; then
       sleep 0.1
     done
   else
-    state="no window within 60 s"
+    # What the program is doing, for a window that never comes.
+    state="no window within 60 s; $(grep -h '^State' /proc/"$pid"/status 2>/dev/null)"
+    state+="; $(for t in /proc/"$pid"/task/*; do printf '%s:%s ' "$(cat "$t"/comm)" "$(cat "$t"/wchan)"; done 2>/dev/null)"
   fi
   [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *1024x768* ]] ||
     fail "--fullscreen: the window is not on the whole screen: $state $(cat "$work/out" "$work/err")"
