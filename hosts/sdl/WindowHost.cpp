@@ -27,8 +27,9 @@ void LoadDefaultColours(uint32_t* colours) {
 
 }  // namespace
 
-void RunInWindow() {
+void RunInWindow(const WindowOptions& options) {
   static WindowHost host;
+  if (options.Fullscreen) host.StartFullscreen();
   static ProgramOnStandInBios program(host);
   program.Run();
 }
