@@ -149,15 +149,21 @@ async function checkCreditsCanvas(tab, report) {
   assert.ok(matches, 'the canvas shows the headless host\'s credits');
 }
 
-// Every Tab stop from the focus as it is, once round: each shows a focus ring (an outline) in the
-// viewport, on something that can be seen; returns the stops in order.
+// Every Tab stop from the top of the page to its end: each shows a focus ring (an outline) in
+// the viewport, on something that can be seen; returns the stops in order. (Past the end the focus
+// would leave for the browser's own controls, which a headless browser does not give back.)
 async function walkFocus(tab) {
+  await tab.evaluate(() => {
+    document.body.tabIndex = -1;
+    document.body.focus();
+    document.body.removeAttribute('tabindex');
+  });
   const stops = [];
   for (let step = 0; step < 16; ++step) {
     await tab.press('Tab');
     const stop = await tab.evaluate(() => {
       const element = document.activeElement;
-      if (element === null || element === document.body) return null;
+      if (element === null || element === document.body || !document.hasFocus()) return null;
       const box = element.getBoundingClientRect();
       const style = getComputedStyle(element);
       const ring = style.outlineStyle !== 'none' ? parseFloat(style.outlineWidth) + Math.max(0, parseFloat(style.outlineOffset)) : 0;
@@ -172,8 +178,7 @@ async function walkFocus(tab) {
         viewport: { width: innerWidth, height: innerHeight },
       };
     });
-    if (stop === null) continue;  // the document itself, between the last stop and the first
-    if (stops.length > 0 && stop.name === stops[0].name) break;
+    if (stop === null || stops.some(({ name }) => name === stop.name)) break;
     const { box, viewport } = stop;
     assert.ok(stop.ring, `${stop.name}: a focus ring`);
     assert.ok(stop.seen, `${stop.name}: seen where it is, not clipped or covered`);

@@ -89,7 +89,11 @@ async function firefoxTab(settings) {
       'dom.events.testing.asyncClipboard': true,
     },
   });
-  const page = (await browser.pages())[0] ?? await browser.newPage();
+  // The tab the browser opens with never has the focus (no element in it matches :focus); a new
+  // one, brought to the front with the first one closed, has it as a reader's tab has.
+  const page = await browser.newPage();
+  for (const other of await browser.pages()) if (other !== page) await other.close();
+  await page.bringToFront();
   const log = new Log();
   page.on('console', (message) => log.add(`console.${message.type()}: ${message.text()}`, message.type() === 'error'));
   page.on('pageerror', (error) => log.add(`page: ${error.message}`, true));
@@ -100,10 +104,12 @@ async function firefoxTab(settings) {
   await viewport(settings.viewport.width, settings.viewport.height);
   return {
     engine: 'firefox',
-    goto: async (url) => { await page.goto(url, { waitUntil: 'domcontentloaded' }); },
+    goto: async (url) => {
+      await page.goto(url, { waitUntil: 'domcontentloaded' });
+    },
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     press: async (keys) => {
-      const names = keys.split('+');
+      const names = keys.split('+').map((name) => (name === 'Space' ? ' ' : name));
       const key = names.pop();
       for (const name of names) await page.keyboard.down(name);
       await page.keyboard.press(key);
