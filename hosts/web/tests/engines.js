@@ -182,6 +182,8 @@ const WEBDRIVER_KEYS = {
   Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Space: ' ', Pause: '\uE00B', Control: '\uE009',
   Shift: '\uE008', Alt: '\uE00A', F5: '\uE035', F12: '\uE03C',
 };
+// Narrower than this, a viewport is a frame in the window (see webkitTab).
+const PHONE_WIDTH = 480;
 const webdriverKey = (name) => WEBDRIVER_KEYS[name] ?? (/^Key[A-Z]$/.test(name) ? name.slice(3).toLowerCase() : name);
 
 async function webkitTab(settings) {
@@ -251,7 +253,7 @@ async function webkitTab(settings) {
     }]);
   };
   // The window's size for a viewport: the window holds the viewport and the browser's own bars.
-  const setViewport = async (width, height) => {
+  const sizeWindow = async (width, height) => {
     for (let attempt = 0; attempt < 3; ++attempt) {
       const inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
       if (inner.width === width && inner.height === height) return;
@@ -262,16 +264,50 @@ async function webkitTab(settings) {
     const inner = await evaluate(() => `${innerWidth}x${innerHeight}`);
     if (inner !== `${width}x${height}`) throw new Error(`the viewport is ${inner}, not ${width}x${height}`);
   };
-  let viewportSet = false;
+  // The browser's window is never narrower than its bar (447 CSS pixels): a phone's viewport is a
+  // frame of the phone's size at the top left of a larger window, and the tab works in the frame.
+  const framed = settings.viewport.width < PHONE_WIDTH;
+  const frame = { width: settings.viewport.width, height: settings.viewport.height };
+  const intoFrame = () => send('POST', `${at}/frame`, { id: 0 });
+  const toTop = () => send('POST', `${at}/frame`, { id: null });
+  const setViewport = async (width, height) => {
+    if (!framed) {
+      await sizeWindow(width, height);
+      return;
+    }
+    Object.assign(frame, { width, height });
+    await toTop();
+    await evaluate((size) => {
+      const element = document.querySelector('iframe');
+      element.style.width = `${size.width}px`;
+      element.style.height = `${size.height}px`;
+    }, frame);
+    await intoFrame();
+    await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  };
+  let windowSized = false;
   return {
     engine: 'webkit',
     goto: async (url) => {
       await harvest();
       harvested = 0;
-      await send('POST', `${at}/url`, { url });
-      if (!viewportSet) {
-        viewportSet = true;
-        await setViewport(settings.viewport.width, settings.viewport.height);
+      if (framed) await toTop();
+      await send('POST', `${at}/url`, { url: framed ? 'about:blank' : url });
+      if (!windowSized) {
+        windowSized = true;
+        await sizeWindow(framed ? 960 : settings.viewport.width, framed ? 720 : settings.viewport.height);
+      }
+      if (framed) {
+        await evaluate(({ src, size }) => new Promise((resolve) => {
+          document.body.style.margin = '0';
+          const element = document.createElement('iframe');
+          element.style.cssText = `border: 0; display: block; width: ${size.width}px; height: ${size.height}px`;
+          element.addEventListener('load', resolve, { once: true });
+          element.src = src;
+          document.body.append(element);
+          element.focus();
+        }), { src: url, size: frame });
+        await intoFrame();
       }
     },
     evaluate,
