@@ -526,3 +526,16 @@ describe(`${ENGINE}: opened as a file`, () => {
     assert.match(said, /python3 -m http\.server 8000/);
   });
 });
+
+// Only Chromium's driver runs the test's scripts in a page whose own scripts are off.
+describe(`${ENGINE}: scripts turned off`, { skip: ENGINE !== 'chromium' && 'only Chromium can turn them off for the page alone' }, () => {
+  const { check } = group({ scripts: false });
+  check('the page says what it needs, and nothing asks for a key', async (tab) => {
+    await tab.goto(server.url);
+    const said = await waitFor(tab, 'the page', () => document.readyState === 'complete'
+      && [...document.querySelectorAll('main p, main span')].filter((e) => e.getClientRects().length > 0).map((e) => e.textContent));
+    assert.ok(said.some((line) => /needs JavaScript/.test(line)), said.join(' | '));
+    assert.equal(await visible(tab, '#hint'), false);
+    assert.equal(await visible(tab, '#loading'), false);
+  });
+});

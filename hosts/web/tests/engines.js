@@ -25,7 +25,8 @@ function nodeModule(name) {
 }
 
 // Options: viewport {width, height}, scale (device pixels per CSS pixel), touch, reducedMotion,
-// clipboard (the page may read the clipboard back).
+// clipboard (the page may read the clipboard back); in Chromium, scripts: false (the page's
+// scripts do not run; the test's still do).
 export async function openTab(engine, options = {}) {
   const settings = { viewport: { width: 960, height: 720 }, scale: 1, ...options };
   switch (engine) {
@@ -54,6 +55,7 @@ async function chromiumTab(settings) {
     isMobile: settings.touch ?? false,
     reducedMotion: settings.reducedMotion ? 'reduce' : 'no-preference',
     permissions: settings.clipboard ? ['clipboard-read', 'clipboard-write'] : [],
+    javaScriptEnabled: settings.scripts ?? true,
   });
   const { page } = browser;
   const log = new Log();
