@@ -409,8 +409,9 @@ async function fetchModule() {
       + `Check the connection to the server. ${reload}.`);
   }
   if (!response.ok) {
-    throw new Error(`Cannot load the program: the server answered ${response.status} ${response.statusText} `
-      + `for endscreen.wasm. ${reload}; ${incomplete}.`);
+    const answer = `${response.status} ${response.statusText}`.trim();
+    throw new Error(`Cannot load the program: the server answered ${answer} for endscreen.wasm. `
+      + `${reload}; ${incomplete}.`);
   }
   let bytes;
   try {
@@ -432,7 +433,8 @@ async function load() {
   try {
     module = await fetchModule();
   } catch (error) {
-    fail(error.message);
+    // Opened as a file, the page has said already why nothing can load.
+    fail(location.protocol === 'file:' ? $('message').textContent : error.message);
     console.error(error.message);
     return;
   }
