@@ -12,11 +12,12 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { Machine } from '../page/machine.js';
-import { DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH } from '../page/screen.js';
 import { CONSOLE_RECORDER, ENGINES, openTab } from './engines.js';
 import { serve } from './static-server.js';
-import { headlessRun, pictureColours, required, siteDir, wasmBytes } from './support.js';
+import { headlessRun, pageModule, pictureColours, required, siteDir, wasmBytes } from './support.js';
 import { moduleGlyphs, referenceText, reportCells, reportCursor } from './text-reference.js';
+
+const { DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH } = await pageModule('screen.js');
 
 const ENGINE = required('ENDSCREEN_ENGINE');
 assert.ok(ENGINES.includes(ENGINE), `ENDSCREEN_ENGINE=${ENGINE}`);
