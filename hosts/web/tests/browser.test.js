@@ -47,14 +47,15 @@ function group(options) {
   return holder;
 }
 
-// Polls fn in the page until it returns something truthy, and returns that; a page between two
-// documents counts as not yet.
-async function waitFor(tab, what, fn, arg, timeout = 30000) {
+// Polls probe (an async function of the test) until it gives something truthy, and returns
+// that; an error counts as not yet (a page between two documents, say; or a probe that says what
+// it saw). Past the deadline it fails with the last thing seen.
+async function until(what, probe, timeout = 30000) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
     try {
-      const value = await tab.evaluate(fn, arg);
+      const value = await probe();
       if (value) return value;
       last = JSON.stringify(value);
     } catch (error) {
@@ -64,6 +65,9 @@ async function waitFor(tab, what, fn, arg, timeout = 30000) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+// Polls fn in the page until it returns something truthy, and returns that.
+const waitFor = (tab, what, fn, arg, timeout) => until(what, () => tab.evaluate(fn, arg), timeout);
 
 const status = (tab) => tab.evaluate(() => ({ ...window.endscreen }));
 const visible = (tab, selector) => tab.evaluate((s) => {
@@ -110,8 +114,10 @@ function differingPixels(actual, expected) {
   return count;
 }
 
-// How the canvas is shown: its size in display pixels and whether its pixels stay sharp.
-const textLook = (tab) => tab.evaluate(() => {
+// How the canvas is shown in a viewport of the given size, once the page has it: its size in
+// display pixels and whether its pixels stay sharp.
+const textLook = (tab, width, height) => waitFor(tab, `a viewport of ${width}x${height}`, (size) => {
+  if (innerWidth !== size.width || innerHeight !== size.height) return false;
   const canvas = document.getElementById('screen');
   const box = canvas.getBoundingClientRect();
   return {
@@ -119,7 +125,7 @@ const textLook = (tab) => tab.evaluate(() => {
     height: Math.round(box.height * devicePixelRatio),
     sharp: getComputedStyle(canvas).imageRendering === 'pixelated',
   };
-});
+}, { width, height });
 
 // The canvas box is 4:3, and the bar with the hint lies below it, not over it.
 async function checkLayout(tab, viewport) {
@@ -273,12 +279,15 @@ describe(`${ENGINE}: a desktop window of 1920x1080`, () => {
     // where that fills the box; smooth where it does not, never shrunk with sharp pixels.
     for (const [width, height, sharp] of [[880, 760, true], [1100, 800, false], [500, 400, false], [1920, 1080, false]]) {
       await tab.setViewport(width, height);
-      // The page fits the canvas when it sees the new size, before the next frame is painted.
-      await animationFrames(tab, 2);
-      const look = await textLook(tab);
-      assert.equal(look.sharp, sharp, `${width}x${height}: ${JSON.stringify(look)}`);
-      if (sharp) assert.equal(look.width, TEXT_WIDTH, `${width}x${height}`);
-      assert.ok(Math.abs(look.width / look.height - 4 / 3) < 0.01, `${width}x${height}: 4:3`);
+      // The page fits the canvas when it sees the new size, before that size is painted; the
+      // look settles on the right one, or the deadline shows the last.
+      const fits = (look) => look.sharp === sharp && (!sharp || look.width === TEXT_WIDTH)
+        && Math.abs(look.width / look.height - 4 / 3) < 0.01;
+      await until(`the credits fitted to ${width}x${height} (${sharp ? 'sharp' : 'smooth'}, 4:3)`, async () => {
+        const look = await textLook(tab, width, height);
+        if (!fits(look)) throw new Error(JSON.stringify(look));
+        return look;
+      });
     }
     assert.deepEqual(await problems(tab), []);
   });
@@ -429,6 +438,23 @@ describe(`${ENGINE}: a page that cannot load its program`, () => {
   });
 });
 
+// The credits as the page shows them: as text or not, their box, sizes, colours, lines and links.
+const readCredits = () => {
+  const credits = document.getElementById('credits');
+  const box = credits.getBoundingClientRect();
+  const spans = [...credits.querySelectorAll('span')];
+  return {
+    asText: window.endscreen.creditsAsText,
+    canvas: document.getElementById('screen').getClientRects().length > 0,
+    box: box.toJSON(),
+    sizes: [...new Set(spans.map((s) => parseFloat(getComputedStyle(s).fontSize)))],
+    colours: [...new Set(spans.map((s) => getComputedStyle(s).color))],
+    lines: [...credits.children].map((line) => line.textContent.replace(/\u00a0$/, '')),
+    links: [...credits.querySelectorAll('a')].map((a) => a.href),
+    viewport: { width: innerWidth, height: innerHeight },
+  };
+};
+
 describe(`${ENGINE}: a phone of 375x667 with a touch screen`, () => {
   const viewport = { width: 375, height: 667 };
   const { check } = group({ viewport, touch: true, scale: 2 });
@@ -452,21 +478,11 @@ describe(`${ENGINE}: a phone of 375x667 with a touch screen`, () => {
     const textColours = Array.from({ length: 16 }, (_, i) => `rgb(${[...dac.subarray(i * 3, i * 3 + 3)].map((v) => DAC_TO_8BIT[v]).join(', ')})`);
     for (const [width, height] of [[375, 667], [320, 568]]) {
       await tab.setViewport(width, height);
-      await animationFrames(tab, 2);
-      const shown = await tab.evaluate(() => {
-        const credits = document.getElementById('credits');
-        const box = credits.getBoundingClientRect();
-        const spans = [...credits.querySelectorAll('span')];
-        return {
-          asText: window.endscreen.creditsAsText,
-          canvas: document.getElementById('screen').getClientRects().length > 0,
-          box: box.toJSON(),
-          sizes: [...new Set(spans.map((s) => parseFloat(getComputedStyle(s).fontSize)))],
-          colours: [...new Set(spans.map((s) => getComputedStyle(s).color))],
-          lines: [...credits.children].map((line) => line.textContent.replace(/\u00a0$/, '')),
-          links: [...credits.querySelectorAll('a')].map((a) => a.href),
-          viewport: { width: innerWidth, height: innerHeight },
-        };
+      // Once the page has the new size, it shows the credits as text; the deadline shows the last look.
+      const shown = await until(`the credits as text at ${width}x${height}`, async () => {
+        const look = await tab.evaluate(readCredits);
+        if (look.viewport.width !== width || look.viewport.height !== height || !look.asText) throw new Error(JSON.stringify(look));
+        return look;
       });
       const where = `${width}x${height}: ${JSON.stringify(shown)}`;
       assert.deepEqual([shown.asText, shown.canvas], [true, false], where);
@@ -481,8 +497,8 @@ describe(`${ENGINE}: a phone of 375x667 with a touch screen`, () => {
     assert.deepEqual(await axeViolations(tab), []);
     // Wide enough again, the text screen is drawn.
     await tab.setViewport(800, 600);
-    await animationFrames(tab, 2);
-    assert.equal((await status(tab)).creditsAsText, false);
+    await waitFor(tab, 'the text screen drawn at 800x600', () => innerWidth === 800 && innerHeight === 600
+      && !window.endscreen.creditsAsText && document.getElementById('screen').getClientRects().length > 0);
     assert.deepEqual(await problems(tab), []);
   });
 });

@@ -255,16 +255,23 @@ async function webkitTab(settings) {
     }]);
   };
   // The window's size for a viewport: the window holds the viewport and the browser's own bars.
+  // The window is resized as the X server gets round to it: the viewport's size is polled, and
+  // the request sent again (from the sizes then seen) while it is not right, up to a deadline.
   const sizeWindow = async (width, height) => {
-    for (let attempt = 0; attempt < 3; ++attempt) {
-      const inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    const deadline = Date.now() + 20000;
+    let inner;
+    for (let sent = 0; ; ) {
+      inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
       if (inner.width === width && inner.height === height) return;
-      const outer = await send('GET', `${at}/window/rect`);
-      await send('POST', `${at}/window/rect`, { width: outer.width + width - inner.width, height: outer.height + height - inner.height });
-      await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      if (Date.now() > deadline) break;
+      if (sent === 0 || Date.now() - sent > 2000) {
+        const outer = await send('GET', `${at}/window/rect`);
+        await send('POST', `${at}/window/rect`, { width: outer.width + width - inner.width, height: outer.height + height - inner.height });
+        sent = Date.now();
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    const inner = await evaluate(() => `${innerWidth}x${innerHeight}`);
-    if (inner !== `${width}x${height}`) throw new Error(`the viewport is ${inner}, not ${width}x${height}`);
+    throw new Error(`the viewport is ${inner.width}x${inner.height}, not ${width}x${height}`);
   };
   // The browser's window is never narrower than its bar (447 CSS pixels): a phone's viewport is a
   // frame of the phone's size at the top left of a larger window, and the tab works in the frame.
@@ -285,7 +292,6 @@ async function webkitTab(settings) {
       element.style.height = `${size.height}px`;
     }, frame);
     await intoFrame();
-    await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   };
   let windowSized = false;
   return {
