@@ -3,6 +3,7 @@
 // the run ended.
 import { FrameClock, MOST_FRAMES_PER_ANIMATION_FRAME, TICKS_PER_SECOND } from './clock.js';
 import { translateKey } from './keys.js';
+import { fetchModule } from './loader.js';
 import { Machine } from './machine.js';
 import {
   CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
@@ -395,38 +396,6 @@ document.addEventListener('fullscreenchange', () => {
   fullscreen.textContent = document.fullscreenElement ? 'leave fullscreen' : 'fullscreen';
   fitCanvas();
 });
-
-// Why the program could not be had, and what to do about it.
-async function fetchModule() {
-  const reload = 'Reload the page to try again';
-  const incomplete = 'if it goes on, the folder on the server lacks endscreen.wasm beside index.html';
-  let response;
-  try {
-    // Bytes first and then compile, so that no server needs the right type for .wasm.
-    response = await fetch(new URL('endscreen.wasm', import.meta.url));
-  } catch (error) {
-    throw new Error(`Cannot load the program: endscreen.wasm could not be fetched (${error.message}). `
-      + `Check the connection to the server. ${reload}.`);
-  }
-  if (!response.ok) {
-    const answer = `${response.status} ${response.statusText}`.trim();
-    throw new Error(`Cannot load the program: the server answered ${answer} for endscreen.wasm. `
-      + `${reload}; ${incomplete}.`);
-  }
-  let bytes;
-  try {
-    bytes = await response.arrayBuffer();
-  } catch (error) {
-    throw new Error(`Cannot load the program: endscreen.wasm broke off while loading (${error.message}). `
-      + `${reload}.`);
-  }
-  try {
-    return await WebAssembly.compile(bytes);
-  } catch (error) {
-    throw new Error(`Cannot load the program: endscreen.wasm is not a valid module (${error.message}). `
-      + `${reload}; if it goes on, copy the folder to the server again.`);
-  }
-}
 
 async function load() {
   resetStatus();
