@@ -17,7 +17,12 @@
 
 #include "app/EndingSignals.h"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  // The one word the end screen answers without running: for packagers and bug reports.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("endscreen " ENDSCREEN_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   sigset_t ending;
   endscreen::EndingSignals(ending);
   sigprocmask(SIG_BLOCK, &ending, nullptr);

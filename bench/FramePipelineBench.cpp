@@ -1,7 +1,8 @@
-// What one frame costs, and what each of its seven steps costs, beside the floor that a frame can
-// never go below: seven whole-buffer moves of 64,000 bytes. All four buffers sit in cache, so the
-// floor is the speed at which this machine moves bytes it already holds. At the end of the run the
-// reporter prints RenderFrame as a multiple of that floor, each from the fastest of its runs.
+// What one frame costs, and what each of its steps costs, beside seven whole-buffer moves of 64,000
+// bytes (what the seven steps of the reference frame would cost if both passes were as cheap as a
+// move) and one (the copy to the screen that every frame makes). All four buffers sit in cache, so
+// a move is the speed at which this machine moves bytes it already holds. At the end of the run
+// the reporter prints RenderFrame as a multiple of both, each from the fastest of its runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/Host.h"
+#include "wave/ColumnWords.h"
 #include "wave/FramePipeline.h"
 #include "wave/ReferencePasses.h"
 
@@ -103,25 +106,21 @@ void BM_SevenWholeBufferMoves(benchmark::State& state) {
   SetBytes(state, 7);
 }
 
-void BM_Step1_CopyPictureToSource(benchmark::State& state) {
+void BM_OneWholeBufferMove(benchmark::State& state) {
   Frame frame;
+  uint8_t* target = frame.target->Pixels;
+  uint8_t* screen = frame.state.Screen->Pixels;
   for (auto _ : state) {
-    CopyBuffer(*frame.state.PictureSource, *frame.state.SourceBuffer);
+    benchmark::DoNotOptimize(target);
+    std::memcpy(screen, target, kFrameBytes);
     benchmark::ClobberMemory();
   }
   SetBytes(state, 1);
 }
 
-void BM_Step2_ClearTarget(benchmark::State& state) {
-  Frame frame;
-  for (auto _ : state) {
-    ClearBuffer(*frame.state.TargetBuffer);
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state, 1);
-}
-
-void BM_Step3_RowWavePass(benchmark::State& state) {
+// The frame's three steps: the rows from the picture into SourceBuffer, the columns from there
+// into TargetBuffer (each pass as RenderFrame runs it, between two buffers), the copy to Screen.
+void BM_RowWavePass(benchmark::State& state) {
   Frame frame;
   for (auto _ : state) {
     frame.pipeline.RowWavePass();
@@ -130,24 +129,46 @@ void BM_Step3_RowWavePass(benchmark::State& state) {
   SetBytes(state, 1);
 }
 
-void BM_Step4_CopyTargetToSource(benchmark::State& state) {
-  Frame frame;
-  for (auto _ : state) {
-    CopyBuffer(*frame.state.TargetBuffer, *frame.state.SourceBuffer);
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state, 1);
-}
-
-void BM_Step5_ClearTarget(benchmark::State& state) { BM_Step2_ClearTarget(state); }
-
-void BM_Step6_ColumnWavePass(benchmark::State& state) {
+void BM_ColumnWavePass(benchmark::State& state) {
   Frame frame;
   for (auto _ : state) {
     frame.pipeline.ColumnWavePass();
     benchmark::ClobberMemory();
   }
   SetBytes(state, 1);
+}
+
+// Each word size of the column pass on its own, whichever the program picks: the phase moves on
+// as in a run, so that steep and flat stretches of the wave take their turns.
+template <void (*Shift)(const uint8_t*, uint8_t*, uint8_t)>
+void BM_ColumnWords(benchmark::State& state) {
+  Frame frame;
+  uint8_t phase = 0;
+  for (auto _ : state) {
+    Shift(frame.source->Pixels, frame.target->Pixels, phase);
+    phase = static_cast<uint8_t>(phase - 12);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, 1);
+}
+
+void BM_CopyTargetToScreen(benchmark::State& state) {
+  Frame frame;
+  for (auto _ : state) {
+    CopyBuffer(*frame.state.TargetBuffer, *frame.state.Screen);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, 1);
+}
+
+// The seven steps with the byte-at-a-time passes: the frame as its rule states it.
+void BM_ReferenceRenderFrame(benchmark::State& state) {
+  Frame frame;
+  for (auto _ : state) {
+    ReferenceRenderFrame(frame.state, frame.phases);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, 7);
 }
 
 // The same two passes a byte at a time, as their rule states them: what the shaping gains.
@@ -169,15 +190,6 @@ void BM_ReferenceColumnPass(benchmark::State& state) {
   SetBytes(state, 1);
 }
 
-void BM_Step7_CopyTargetToScreen(benchmark::State& state) {
-  Frame frame;
-  for (auto _ : state) {
-    CopyBuffer(*frame.state.TargetBuffer, *frame.state.Screen);
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state, 1);
-}
-
 // Each also reports the fastest of its repetitions, the one least disturbed by anything else on
 // the machine.
 double Fastest(const std::vector<double>& times) {
@@ -188,17 +200,31 @@ double Fastest(const std::vector<double>& times) {
 
 BENCHMARK(BM_RenderFrame)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_SevenWholeBufferMoves)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step1_CopyPictureToSource)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step2_ClearTarget)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step3_RowWavePass)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step4_CopyTargetToSource)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step5_ClearTarget)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step6_ColumnWavePass)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_Step7_CopyTargetToScreen)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OneWholeBufferMove)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_RowWavePass)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ColumnWavePass)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CopyTargetToScreen)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ColumnWords<ShiftColumnWords4>)
+    ->Name("BM_ColumnWords4")
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ColumnWords<ShiftColumnWords16>)
+    ->Name("BM_ColumnWords16")
+    ->ComputeStatistics("min", Fastest);
+#ifdef ENDSCREEN_BENCH_AVX2
+// Registered only where the processor has AVX2: the benchmark's main asks before it runs them.
+void RegisterAvx2() {
+  if (__builtin_cpu_supports("avx2")) {
+    benchmark::RegisterBenchmark("BM_ColumnWords16Avx2", BM_ColumnWords<ShiftColumnWords16Avx2>)
+        ->ComputeStatistics("min", Fastest);
+  }
+}
+#endif
+BENCHMARK(BM_ReferenceRenderFrame)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ReferenceRowPass)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ReferenceColumnPass)->ComputeStatistics("min", Fastest);
 
-// The console table, then the fastest run of each benchmark and RenderFrame over seven moves.
+// The console table, then the fastest run of each benchmark and RenderFrame over seven moves and
+// over one.
 class FloorReporter final : public benchmark::ConsoleReporter {
  public:
   FloorReporter() : ConsoleReporter(OO_Tabular) {}
@@ -224,9 +250,13 @@ class FloorReporter final : public benchmark::ConsoleReporter {
       std::printf("  %-32s %9.2f\n", name.c_str(), nanoseconds / 1000.0);
     }
     const auto frame = fastest_.find("BM_RenderFrame");
-    const auto floor = fastest_.find("BM_SevenWholeBufferMoves");
-    if (frame != fastest_.end() && floor != fastest_.end() && floor->second > 0) {
-      std::printf("RenderFrame / seven whole-buffer moves: %.2f\n", frame->second / floor->second);
+    for (const auto& [name, label] :
+         {std::pair{"BM_SevenWholeBufferMoves", "seven whole-buffer moves"},
+          std::pair{"BM_OneWholeBufferMove", "one whole-buffer move"}}) {
+      const auto floor = fastest_.find(name);
+      if (frame != fastest_.end() && floor != fastest_.end() && floor->second > 0) {
+        std::printf("RenderFrame / %s: %.2f\n", label, frame->second / floor->second);
+      }
     }
   }
 
@@ -240,6 +270,9 @@ class FloorReporter final : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+#ifdef ENDSCREEN_BENCH_AVX2
+  endscreen::RegisterAvx2();
+#endif
   endscreen::FloorReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -1,9 +1,8 @@
-// make-icon: the program's icon, a square from the middle of the built-in picture, resampled by
-// area to the size asked for and written as an RGB PNG.
+// make-icon: the program's icon (hosts/common/Icon.h) at the size asked for, written as an RGB
+// PNG.
 //   make-icon PICTURE.bin PALETTE.bin SIZE OUT.png
 #include <png.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "hosts/common/Icon.h"
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-constexpr int kSquare = kHeight;  // the middle 200x200 of the 320x200 picture
-constexpr int kSquareLeft = (kWidth - kSquare) / 2;
+namespace {
 
 bool ReadExactly(const char* path, std::vector<unsigned char>& bytes, size_t size) {
   FILE* file = std::fopen(path, "rb");
@@ -33,37 +29,6 @@ bool ReadExactly(const char* path, std::vector<unsigned char>& bytes, size_t siz
   }
   bytes.resize(size);
   return true;
-}
-
-// One channel of the square resampled to size x size: each icon pixel is the mean of the picture
-// area it covers, counted in parts of a picture pixel, so it works for shrinking and growing alike.
-std::vector<unsigned char> Resample(const std::vector<double>& square, int size) {
-  std::vector<unsigned char> out(static_cast<size_t>(size) * size * 3);
-  const double step = static_cast<double>(kSquare) / size;
-  for (int y = 0; y < size; ++y) {
-    const double top = y * step;
-    const double bottom = top + step;
-    for (int x = 0; x < size; ++x) {
-      const double left = x * step;
-      const double right = left + step;
-      double sum[3] = {0, 0, 0};
-      for (int sy = static_cast<int>(top); sy < kSquare && sy < bottom; ++sy) {
-        const double cover_y = std::min<double>(sy + 1, bottom) - std::max<double>(sy, top);
-        for (int sx = static_cast<int>(left); sx < kSquare && sx < right; ++sx) {
-          const double cover =
-              cover_y * (std::min<double>(sx + 1, right) - std::max<double>(sx, left));
-          for (int c = 0; c < 3; ++c)
-            sum[c] += cover * square[(static_cast<size_t>(sy) * kSquare + sx) * 3 + c];
-        }
-      }
-      for (int c = 0; c < 3; ++c) {
-        const double value = sum[c] / (step * step);
-        out[(static_cast<size_t>(y) * size + x) * 3 + c] =
-            static_cast<unsigned char>(std::clamp(value + 0.5, 0.0, 255.0));
-      }
-    }
-  }
-  return out;
 }
 
 bool WritePng(const char* path, const std::vector<unsigned char>& rgb, int size) {
@@ -112,20 +77,12 @@ int main(int argc, char** argv) {
   }
   std::vector<unsigned char> picture;
   std::vector<unsigned char> palette;
-  if (!ReadExactly(argv[1], picture, kWidth * kHeight) || !ReadExactly(argv[2], palette, 768)) {
+  if (!ReadExactly(argv[1], picture,
+                   endscreen::kIconPictureColumns * endscreen::kIconPictureRows) ||
+      !ReadExactly(argv[2], palette, 768)) {
     return 1;
   }
-  // The palette's entries are the VGA's six bits a channel; 63 is full brightness.
-  std::vector<double> square(static_cast<size_t>(kSquare) * kSquare * 3);
-  for (int y = 0; y < kSquare; ++y) {
-    for (int x = 0; x < kSquare; ++x) {
-      const unsigned char index = picture[static_cast<size_t>(y) * kWidth + kSquareLeft + x];
-      for (int c = 0; c < 3; ++c) {
-        square[(static_cast<size_t>(y) * kSquare + x) * 3 + c] =
-            (palette[index * 3 + c] & 63) * 255.0 / 63.0;
-      }
-    }
-  }
-  return WritePng(argv[4], Resample(square, static_cast<int>(size)), static_cast<int>(size)) ? 0
-                                                                                             : 1;
+  std::vector<unsigned char> rgb(endscreen::IconPixelBytes(static_cast<int>(size)));
+  endscreen::MakeIconPixels(picture.data(), palette.data(), static_cast<int>(size), rgb.data());
+  return WritePng(argv[4], rgb, static_cast<int>(size)) ? 0 : 1;
 }

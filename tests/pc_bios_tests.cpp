@@ -52,5 +52,26 @@ TEST(PcBios, EachTableHandedOverIsReachedThroughItsFarAddress) {
   }
 }
 
+// The host is called by more than the stand-in BIOS (which checks the range itself): entries past
+// the last colour register are dropped, as every host drops them, and write nothing else.
+TEST(HeadlessHostColours, EntriesPastTheLastRegisterAreDropped) {
+  HeadlessHost host(HeadlessSetup{});
+  host.SetVideoMode(VideoMode::Graphics320x200);
+  const HeadlessRun before = host.Record();
+  std::array<uint8_t, 8 * 3> table{};
+  table.fill(0x2A);
+  host.SetColours(252, 8, table.data());
+  const HeadlessRun& after = host.Record();
+  for (int entry = 252; entry < kPaletteEntries; ++entry) {
+    EXPECT_EQ(after.FinalColours.Bytes[entry * 3], 0x2A) << "register " << entry;
+  }
+  EXPECT_EQ(after.Mode, before.Mode);
+  EXPECT_EQ(after.Shown, before.Shown);
+  for (int i = 0; i < kTextCells; ++i) {
+    ASSERT_EQ(after.Text[i].Character, before.Text[i].Character) << "cell " << i;
+    ASSERT_EQ(after.Text[i].Attribute, before.Text[i].Attribute) << "cell " << i;
+  }
+}
+
 }  // namespace
 }  // namespace endscreen

@@ -9,6 +9,7 @@
 
 #include "hosts/headless/HeadlessHost.h"
 #include "support/Pictures.h"
+#include "wave/ColumnWords.h"
 #include "wave/FramePipeline.h"
 #include "wave/ReferencePasses.h"
 
@@ -69,8 +70,9 @@ TEST_P(WavePassEquivalence, EveryStartingPhaseGivesTheReferenceBytesAndPhase) {
   const Pass pass = std::get<0>(GetParam());
   for (int start = 0; start < kWavePhases; ++start) {
     const auto phase = static_cast<uint8_t>(start);
-    // As in a frame, the target is cleared before the pass.
-    ClearBuffer(*target_);
+    // The reference's target is cleared before its pass, as in its frame; the pass's own target
+    // holds rubbish, since the pass writes every byte, the zeros included.
+    __builtin_memset(target_->Pixels, 0xEE, kFrameBytes);
     ClearBuffer(*expected_);
     uint8_t expected_phase = 0;
     uint8_t phase_after = 0;
@@ -101,6 +103,125 @@ INSTANTIATE_TEST_SUITE_P(AllPictures, WavePassEquivalence,
                            return std::string(std::get<0>(param.param) == Pass::Row ? "Row"
                                                                                     : "Column") +
                                   std::get<1>(param.param).Name;
+                         });
+
+// Every word size of the column pass, whichever the build picks for the program: each against
+// the reference at every starting phase, into a target of rubbish. The words in AVX2's instructions
+// run only on a processor that has AVX2, and say so where it has not.
+struct ColumnWords {
+  std::string Name;
+  void (*Shift)(const uint8_t* source, uint8_t* target, uint8_t first_phase);
+  bool NeedsAvx2;
+};
+
+const ColumnWords kColumnWords[] = {
+    {"FourPixels", ShiftColumnWords4, false},
+    {"SixteenPixels", ShiftColumnWords16, false},
+#ifdef ENDSCREEN_TEST_AVX2
+    {"SixteenPixelsAvx2", ShiftColumnWords16Avx2, true},
+#endif
+};
+
+void PrintTo(const ColumnWords& words, std::ostream* out) { *out << words.Name; }
+
+class ColumnWordEquivalence : public ::testing::TestWithParam<std::tuple<ColumnWords, Picture>> {};
+
+TEST_P(ColumnWordEquivalence, EveryStartingPhaseGivesTheReferenceBytes) {
+  const ColumnWords& words = std::get<0>(GetParam());
+#ifdef ENDSCREEN_TEST_AVX2
+  if (words.NeedsAvx2 && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+#endif
+  auto source = std::make_unique<FrameBuffer>();
+  auto target = std::make_unique<FrameBuffer>();
+  auto expected = std::make_unique<FrameBuffer>();
+  for (int y = 0; y < kFrameRows; ++y) {
+    for (int x = 0; x < kFrameColumns; ++x) {
+      source->Pixels[y * kFrameColumns + x] = std::get<1>(GetParam()).Index(x, y);
+    }
+  }
+  for (int start = 0; start < kWavePhases; ++start) {
+    const auto phase = static_cast<uint8_t>(start);
+    __builtin_memset(target->Pixels, 0xEE, kFrameBytes);
+    ClearBuffer(*expected);
+    ReferenceColumnPass(*source, *expected, phase, 12);
+    // Column x takes phase start - (319 - x).
+    words.Shift(source->Pixels, target->Pixels, static_cast<uint8_t>(phase - (kFrameColumns - 1)));
+    for (int i = 0; i < kFrameBytes; ++i) {
+      ASSERT_EQ(target->Pixels[i], expected->Pixels[i])
+          << "starting phase " << start << ", pixel (" << i % kFrameColumns << ", "
+          << i / kFrameColumns << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWordSizes, ColumnWordEquivalence,
+                         ::testing::Combine(::testing::ValuesIn(kColumnWords),
+                                            ::testing::ValuesIn(kPictures)),
+                         [](const ::testing::TestParamInfo<ColumnWordEquivalence::ParamType>& p) {
+                           return std::get<0>(p.param).Name + std::get<1>(p.param).Name;
+                         });
+
+// Whole frames, three moves against the reference's seven: through two wave periods from the
+// picture and then a closing run in feedback mode, every buffer the pipeline writes and both
+// phases stay as the seven steps leave them. The work buffers start with different rubbish.
+class FrameEquivalence : public ::testing::TestWithParam<Picture> {
+ protected:
+  struct Run {
+    explicit Run(uint8_t rubbish) {
+      __builtin_memset(target->Pixels, rubbish, kFrameBytes);
+      __builtin_memset(source->Pixels, rubbish ^ 0x5A, kFrameBytes);
+      state.TargetBuffer = target.get();
+      state.SourceBuffer = source.get();
+      state.Screen = screen.get();
+      state.RowPhaseStep = 10;
+      state.ColumnPhaseStep = 12;
+    }
+    std::unique_ptr<FrameBuffer> target = std::make_unique<FrameBuffer>();
+    std::unique_ptr<FrameBuffer> source = std::make_unique<FrameBuffer>();
+    std::unique_ptr<FrameBuffer> screen = std::make_unique<FrameBuffer>();
+    FrameState state{};
+    WavePhases phases{};
+  };
+
+  static void ExpectSame(const FrameBuffer& got, const FrameBuffer& want, const char* what,
+                         int frame) {
+    for (int i = 0; i < kFrameBytes; ++i) {
+      ASSERT_EQ(got.Pixels[i], want.Pixels[i])
+          << what << " of frame " << frame << ", pixel (" << i % kFrameColumns << ", "
+          << i / kFrameColumns << ")";
+    }
+  }
+};
+
+TEST_P(FrameEquivalence, EveryFrameLeavesTheBuffersAndPhasesTheSevenStepsLeave) {
+  auto picture = std::make_unique<FrameBuffer>();
+  for (int y = 0; y < kFrameRows; ++y) {
+    for (int x = 0; x < kFrameColumns; ++x) {
+      picture->Pixels[y * kFrameColumns + x] = GetParam().Index(x, y);
+    }
+  }
+  HeadlessHost host{HeadlessSetup{}};
+  Run fast(0xEE), reference(0x11);
+  fast.state.PictureSource = reference.state.PictureSource = picture.get();
+  FramePipeline pipeline{fast.state, fast.phases, host};
+  for (int k = 0; k < 150; ++k) {
+    if (k == 130) {
+      fast.state.PictureSource = fast.state.SourceBuffer;
+      reference.state.PictureSource = reference.state.SourceBuffer;
+    }
+    pipeline.RenderFrame();
+    ReferenceRenderFrame(reference.state, reference.phases);
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(*fast.screen, *reference.screen, "screen", k));
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(*fast.target, *reference.target, "target", k));
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(*fast.source, *reference.source, "intermediate", k));
+    ASSERT_EQ(fast.phases.RowPhase, reference.phases.RowPhase) << "frame " << k;
+    ASSERT_EQ(fast.phases.ColumnPhase, reference.phases.ColumnPhase) << "frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPictures, FrameEquivalence, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& param) {
+                           return param.param.Name;
                          });
 
 // Each pass reads only the source and writes only the target, and leaves the other wave's phase

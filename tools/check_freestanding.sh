@@ -58,7 +58,6 @@ check() {
 check gcc-x86_64 g++
 # A 386 may have no FPU: with the x87 and SSE turned off, any floating point left at run time
 # would show up as a call into a soft-float library.
-check clang-i386 clang++ --target=i386-unknown-none -march=i386 -mno-80387 -mno-sse -mno-mmx \
-  -DENDSCREEN_COLUMN_WORD_PIXELS=4
+check clang-i386 clang++ --target=i386-unknown-none -march=i386 -mno-80387 -mno-sse -mno-mmx
 check clang-wasm32 clang++ --target=wasm32-unknown-unknown
 exit $status

@@ -17,11 +17,13 @@ cmake -S "$root" -B "$root/build" -G Ninja -DENDSCREEN_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$test_jobs"
 
-# The Debian package, installed with apt, run from PATH and removed: only on CI's throwaway machine.
+# The Debian packages, installed with apt, run from PATH and removed: only on CI's throwaway
+# machine.
 if [[ ${CI:-} == true ]]; then
   rm -rf "$root/build/deb"
   (cd "$root/build" && cpack -G DEB -B "$root/build/deb")
-  bash "$root/packaging/tests/apt_install_test.sh" "$root"/build/deb/endscreen_*.deb
+  bash "$root/packaging/tests/apt_install_test.sh" "$root"/build/deb/endscreen_*.deb \
+    "$root"/build/deb/endscreen-tools_*.deb
 fi
 
 # The default generator (Make) from nothing: the core, the headless runner and the DOS program,

@@ -64,6 +64,25 @@ finish() {  # [MESSAGE]
   exit 0
 }
 
+# ---- Waiting for what a check needs, never for a time.
+
+# Runs COMMAND until it succeeds, every $wait_interval seconds (0.05 unless set); fails once
+# SECONDS (whole seconds) have passed without. A loaded machine gets the same deadline in time,
+# however few tries fit in it.
+wait_until() {  # SECONDS COMMAND...
+  local deadline=$((${EPOCHREALTIME//[.,]/} + $1 * 1000000))
+  shift
+  until "$@"; do
+    ((${EPOCHREALTIME//[.,]/} < deadline)) || return 1
+    sleep "${wait_interval:-0.05}"
+  done
+}
+
+# Waits up to SECONDS for FILE to be there and not empty.
+wait_for_file() {  # FILE SECONDS
+  wait_until "$2" test -s "$1"
+}
+
 # ---- What is undone at the end, last registered first.
 
 _testlib_on_exit=()
@@ -111,7 +130,9 @@ mount_small_disk() {  # SIZE
 start_xvfb() {  # [SCREEN]
   local screen=${1:-1280x1024x24} ready=$work/xvfb.display
   : >"$ready"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" >"$work/xvfb.log" 2>&1 &
+  # -noreset: with its last client gone the server would start over, and refuse or hold up the
+  # connections that come meanwhile (the next program of a test, on a loaded machine).
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$ready" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   on_exit '[[ -n $xvfb_pid ]] && kill "$xvfb_pid"'
   # The number comes, ended by a newline, once the server takes connections.
@@ -131,12 +152,12 @@ start_xvfb() {  # [SCREEN]
   unset WAYLAND_DISPLAY
 }
 
-# Prints the id of the window titled NAME once it is open, waiting up to SECONDS (10 unless
-# given); fails when none opens.
+# Prints the id of the window titled NAME once it is open and mapped (not a hidden one that a
+# program opens for a moment), waiting up to SECONDS (10 unless given); fails when none opens.
 find_window() {  # NAME [SECONDS]
   local id _
   for _ in $(seq $((${2:-10} * 10))); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.1
   done

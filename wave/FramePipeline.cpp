@@ -13,13 +13,17 @@ void CopyBuffer(const FrameBuffer& source, FrameBuffer& target) {
   __builtin_memcpy(target.Pixels, source.Pixels, kFrameBytes);
 }
 
+// The frame as three moves instead of seven. The reference (wave/ReferencePasses.h) copies the
+// picture into SourceBuffer, clears TargetBuffer, shifts the rows into it, copies it back into
+// SourceBuffer, clears TargetBuffer again, shifts the columns into it and copies it to the
+// screen. Here the rows go straight from the picture into SourceBuffer and the columns straight
+// from there into TargetBuffer, each pass writing every byte of its target (the zeros where a
+// clear would have left them), and only the copy to the screen is left. What each buffer holds
+// afterwards is the same: SourceBuffer the row-shifted intermediate, which the closing run starts
+// the next frame from, TargetBuffer and the screen the finished frame.
 void FramePipeline::RenderFrame() {
-  CopyBuffer(*state_.PictureSource, *state_.SourceBuffer);
-  ClearBuffer(*state_.TargetBuffer);
-  RowWavePass();
-  CopyBuffer(*state_.TargetBuffer, *state_.SourceBuffer);
-  ClearBuffer(*state_.TargetBuffer);
-  ColumnWavePass();
+  ShiftRows(*state_.PictureSource, *state_.SourceBuffer);
+  ShiftColumns(*state_.SourceBuffer, *state_.TargetBuffer);
   CopyBuffer(*state_.TargetBuffer, *state_.Screen);
   host_.DisplayFrameWritten();
 }

@@ -21,11 +21,16 @@ class FramePipeline {
   // Draws one frame into Screen and moves both wave phases on by one frame.
   void RenderFrame();
 
-  // Each reads SourceBuffer and writes the spans it copies into TargetBuffer (cleared beforehand).
+  // Each reads SourceBuffer and writes TargetBuffer: the spans it copies, and index 0 in every
+  // byte no span reaches, which is what a target cleared beforehand would hold there.
   void RowWavePass();
   void ColumnWavePass();
 
  private:
+  // The passes between any two buffers; the row pass may also shift a buffer in place.
+  void ShiftRows(const FrameBuffer& source, FrameBuffer& target);
+  void ShiftColumns(const FrameBuffer& source, FrameBuffer& target);
+
   FrameState& state_;
   WavePhases& phases_;
   Host& host_;

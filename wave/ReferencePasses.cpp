@@ -1,5 +1,6 @@
 #include "wave/ReferencePasses.h"
 
+#include "wave/FramePipeline.h"
 #include "wave/WaveTables.h"
 
 namespace endscreen {
@@ -32,6 +33,18 @@ uint8_t ReferenceColumnPass(const FrameBuffer& source, FrameBuffer& target, uint
     phase = static_cast<uint8_t>(phase - 1);
   }
   return static_cast<uint8_t>(start - step);
+}
+
+void ReferenceRenderFrame(const FrameState& state, WavePhases& phases) {
+  CopyBuffer(*state.PictureSource, *state.SourceBuffer);
+  ClearBuffer(*state.TargetBuffer);
+  phases.RowPhase = ReferenceRowPass(*state.SourceBuffer, *state.TargetBuffer, phases.RowPhase,
+                                     state.RowPhaseStep);
+  CopyBuffer(*state.TargetBuffer, *state.SourceBuffer);
+  ClearBuffer(*state.TargetBuffer);
+  phases.ColumnPhase = ReferenceColumnPass(*state.SourceBuffer, *state.TargetBuffer,
+                                           phases.ColumnPhase, state.ColumnPhaseStep);
+  CopyBuffer(*state.TargetBuffer, *state.Screen);
 }
 
 }  // namespace endscreen

@@ -33,7 +33,8 @@ const std::string kUsage =
     "  --text-png FILE   the final text screen as a PNG (9x16 cells, 720x400 at scale 1)\n"
     "  --scale N         whole-number scale, 1 to 8 (default 1)\n"
     "  --aspect          stretch to the 4:3 screen: 320x240 and 720x540 at scale 1\n"
-    "  --quiet           no progress line on standard error\n" +
+    "  --quiet           no progress line on standard error\n"
+    "  --version         print the version and end\n" +
     endscreen::kRunOptionsDefaultKey;
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -244,6 +245,10 @@ int main(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage.c_str(), stderr);
       return 0;
+    }
+    if (option == "--version") {
+      std::puts("endscreen-capture " ENDSCREEN_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (option == "--aspect" || option == "--quiet") {
       if (!endscreen::GivenOnce(options, option, error)) Refuse(error);

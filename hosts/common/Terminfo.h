@@ -14,9 +14,10 @@ inline constexpr int kTerminalUnknown = -2;
 // lines) that would rewrite any code that includes it.
 int TerminfoColours(const char* term, int tty);
 
-// What the terminal says of itself: COLORTERM for 24-bit colour (terminfo has no word for it),
-// else terminfo's number of colours for TERM. False when it cannot draw the picture at all: no
-// TERM, a dumb one, or one with fewer than eight colours.
+// What the terminal says of itself: COLORTERM for 24-bit colour (but not under GNU screen: STY
+// set, or TERM=screen... outside tmux), a TERM for direct colour (...-direct), else terminfo's
+// number of colours for TERM. False when it cannot draw the picture at all: no TERM, a dumb one, or
+// one with fewer than eight colours.
 bool ColourDepthOfTerminal(int tty, ColourDepth& depth);
 
 }  // namespace endscreen

@@ -25,6 +25,9 @@ SETTINGS = {
     "normal": {"core": "normal", "cycles": "fixed 20000", "tick_divisor": 1193},  # 1 kHz
     "dynamic": {"core": "dynamic", "cycles": "max", "tick_divisor": 119},  # 10 kHz
 }
+# The paces the figures are measured at.
+SETTINGS.update({"fixed-%d" % pace: {"core": "normal", "cycles": "fixed %d" % pace,
+                                     "tick_divisor": 1193} for pace in (10000, 20000)})
 # Key tests at which frames are compared: both ends of the 128-frame cycle, its middle, a phase
 # with no common factor with it, and a later pass round it.
 FRAME_DUMPS = (1, 2, 37, 64, 127, 128, 129, 1000)
@@ -44,6 +47,7 @@ def parse_args():
     p.add_argument("--setting", default="normal", choices=sorted(SETTINGS))
     p.add_argument("--figures", action="store_true")
     p.add_argument("--docs", help="with --figures: the document whose figures table to rewrite")
+    p.add_argument("--figures-exe", help="with --figures: FIGURES.EXE, which times each step")
     return p.parse_args()
 
 
@@ -61,11 +65,12 @@ def status_batch():
         ":done", "DUMPTEXT"]) + "\r\n"
 
 
-def run_dos(args, name, events, dumps=(), leave_free=0, setting="normal", snapshots=False):
+def run_dos(args, name, events, dumps=(), leave_free=0, setting="normal", snapshots=False,
+            exe=None):
     folder = os.path.join(args.work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copy(args.exe, os.path.join(folder, "ENDSCRN.EXE"))
+    shutil.copy(exe or args.exe, os.path.join(folder, "ENDSCRN.EXE"))
     shutil.copy(args.testkeys, os.path.join(folder, "TESTKEYS.COM"))
     shutil.copy(args.dumptext, os.path.join(folder, "DUMPTEXT.COM"))
     cpu = SETTINGS[setting]
@@ -322,7 +327,7 @@ def group_endings(args):
 def figures(args):
     # The .EXE's size; the conventional memory a run needs: the PSP, the load module, the
     # uninitialised data and the stack, and the three 64,000-byte DOS blocks with their arena
-    # headers (the environment's copy comes on top); the frame rate at each CPU setting by the
+    # headers (the environment's copy comes on top); the frame rate at two fixed paces by the
     # BIOS clock between the first key test and the last of the display loop.
     frames = 1000
     size = os.path.getsize(args.exe)
@@ -333,19 +338,32 @@ def figures(args):
             ("Conventional memory needed", "%s bytes: %s for the program (PSP, image, data, stack)"
              " and %s for the three frame buffers" % (format(image + blocks, ","),
                                                      format(image, ","), format(blocks, ",")))]
+    # The interpreter at two fixed paces: DOSBox runs that many instructions (roughly: string
+    # moves count one per unit moved) per emulated millisecond, so the frame rates give the
+    # emulated cycles per frame, reproducibly on any host. From the two, what rises with the pace
+    # is the frame's own cost; whatever the emulated machine spends on its timer each second
+    # drops out.
+    paces = (10000, 20000)
     runs = in_parallel(*[
-        (lambda setting: lambda: run_dos(args, "figures-" + setting, [("key", frames, 0x1C0D)],
-                                         setting=setting))(setting)
-        for setting in sorted(SETTINGS)])
-    for setting, dos in zip(sorted(SETTINGS), runs):
+        (lambda pace: lambda: run_dos(args, "figures-%d" % pace, [("key", frames, 0x1C0D)],
+                                      setting="fixed-%d" % pace))(pace)
+        for pace in paces])
+    rates = []
+    for pace, dos in zip(paces, runs):
         tests, first, last = struct.unpack("<III", read(dos["files"]["KEYTESTS.BIN"]))
         seconds = (last - first) / 18.2065
         shown = frames - 2  # frames drawn between the first key test and the key's
-        cpu = SETTINGS[setting]
-        rows.append(("Frames per emulated second, DOSBox 0.74-3, `cputype=386`, `core=%s`, "
-                     "`cycles=%s`" % (cpu["core"], cpu["cycles"]),
-                     "%.1f" % (shown / seconds) if seconds else "too fast for the BIOS clock"))
-    # cycles=max gives as many cycles per emulated millisecond as the host manages.
+        rate = shown / seconds
+        rates.append(rate)
+        rows.append(("Frames per emulated second, DOSBox 0.74-3, `cputype=386`, `core=normal`, "
+                     "`cycles=fixed %d`" % pace, "%.1f (%s cycles a frame at this pace alone)"
+                     % (rate, format(round(pace * 1000 / rate), ","))))
+    per_frame = (paces[1] - paces[0]) * 1000 / (rates[1] - rates[0])
+    rows.append(("Cycles per frame, from the two paces", format(round(per_frame, -2), ",.0f")))
+    rows.append(("Frames per second at 9,100 cycles a millisecond (a 386DX-33 class machine)",
+                 "%.1f" % (9100 * 1000 / per_frame)))
+    if args.figures_exe:
+        rows += step_figures(args)
     rows.append(("Host of the measurement", "%s, %d processors, %s" % (
         platform.machine(), os.cpu_count() or 0, platform.platform(terse=True))))
     table = "| What | Figure |\n| --- | --- |\n" + "".join("| %s | %s |\n" % row for row in rows)
@@ -357,6 +375,27 @@ def figures(args):
         head, rest = text.split(begin, 1)
         with open(args.docs, "w") as f:
             f.write(head + begin + table + rest[rest.index(end):])
+
+
+def step_figures(args):
+    # FIGURES.EXE runs the frame and each of its steps a fixed number of times and prints the
+    # BIOS clock ticks each took; at a fixed pace the ticks give cycles, and each step's cycles
+    # its share of the frame's.
+    pace = 20000
+    dos = run_dos(args, "figures-steps", [], setting="fixed-%d" % pace, exe=args.figures_exe)
+    expect(dos["status"] == 0 and dos["stdout"], "FIGURES.EXE: status %d" % dos["status"])
+    cycles = {}
+    for line in dos["stdout"].decode().split("\r\n"):
+        if line:
+            name, count, ticks = line.split()
+            cycles[name] = int(ticks) / 18.2065 * pace * 1000 / int(count)
+    frame = cycles["frame"]
+    names = {"rows": "the row pass", "columns": "the column pass", "copy": "the copy to A000h"}
+    return [("Cycles of %s (FIGURES.EXE, `cycles=fixed %d`)" % (names[step], pace),
+             "%s, %.0f %% of the frame's %s" % (format(round(cycles[step], -2), ",.0f"),
+                                                100 * cycles[step] / frame,
+                                                format(round(frame, -2), ",.0f")))
+            for step in ("rows", "columns", "copy")]
 
 
 def missing(message):

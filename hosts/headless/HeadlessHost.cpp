@@ -101,7 +101,8 @@ void HeadlessHost::SetColours(uint16_t first, uint16_t count, const uint8_t* red
     std::snprintf(line, sizeof line, "colours %u %u", first, count);
     setup_.Observer->HostCall(line);
   }
-  for (int i = 0; i < count * 3; ++i)
+  // A block that runs past the last register loads only what fits, as the other hosts do.
+  for (int i = 0; i < count * 3 && first * 3 + i < kPaletteBytes; ++i)
     run_.FinalColours.Bytes[first * 3 + i] = red_green_blue[i] & 63;
 }
 

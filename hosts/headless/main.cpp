@@ -16,7 +16,8 @@ const std::string kUsage =
     "  --frames-out DIR  write DIR/NNNNN.bin for every frame, DIR/final.bin, "
     "DIR/palette.bin\n"
     "  --text-out FILE   write the final text screen, cursor, attributes and "
-    "queued keys\n" +
+    "queued keys\n"
+    "  --version         print the version and end\n" +
     endscreen::kRunOptionsDefaultKey;
 
 [[noreturn]] void Refuse(const std::string& message) {
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage.c_str(), stderr);
       return 0;
+    }
+    if (option == "--version") {
+      std::puts("endscreen-headless " ENDSCREEN_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     const bool own = option == "--frames-out" || option == "--text-out";
     if (!own && !endscreen::IsRunOption(option)) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/sdl/WaylandCanvas.h"
+
 namespace endscreen::sdl {
 
 namespace {
@@ -32,10 +34,12 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 
 class SoftwarePresenter final : public Presenter {
  public:
-  explicit SoftwarePresenter(SDL_Window* window) : window_(window) {}
+  // Into the window's own surface, or on Wayland into the canvas of the host's own buffers.
+  SoftwarePresenter(SDL_Window* window, std::unique_ptr<WaylandCanvas> canvas)
+      : window_(window), canvas_(std::move(canvas)) {}
 
   void DrawableSize(int& width, int& height) override {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface();
     width = surface != nullptr ? surface->w : 0;
     height = surface != nullptr ? surface->h : 0;
   }
@@ -92,12 +96,16 @@ class SoftwarePresenter final : public Presenter {
 
   void Show() override {
     if (pending_.w <= 0 || pending_.h <= 0) return;
-    SDL_UpdateWindowSurfaceRects(window_, &pending_, 1);
+    if (canvas_ != nullptr) {
+      canvas_->Send(pending_);
+    } else {
+      SDL_UpdateWindowSurfaceRects(window_, &pending_, 1);
+    }
     pending_ = {};
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgb, int& width, int& height) override {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return false;
     width = surface->w;
     height = surface->h;
@@ -107,10 +115,14 @@ class SoftwarePresenter final : public Presenter {
   }
 
  private:
+  SDL_Surface* WindowSurface() {
+    return canvas_ != nullptr ? canvas_->Surface() : SDL_GetWindowSurface(window_);
+  }
+
   // The window's surface, locked, with the maps for a picture of this size; after a resize or a
   // change of picture size the whole window is cleared and will be redrawn.
   SDL_Surface* Prepare(int picture_width, int picture_height) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = WindowSurface();
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return nullptr;
     if (surface != surface_ || surface->w != width_ || surface->h != height_ ||
         picture_width != source_width_ || picture_height != source_height_) {
@@ -184,6 +196,7 @@ class SoftwarePresenter final : public Presenter {
   }
 
   SDL_Window* window_;
+  std::unique_ptr<WaylandCanvas> canvas_;
   SDL_Surface* surface_ = nullptr;
   bool invalid_ = true;
   bool whole_ = true;
@@ -372,10 +385,14 @@ PresentationPath ChoosePath() {
 
 std::unique_ptr<Presenter> MakePresenter(PresentationPath path, SDL_Window* window) {
   if (path == PresentationPath::Software) {
+    // On Wayland, buffers of the host's own: SDL's window surface there is a renderer's texture.
+    if (auto canvas = WaylandCanvas::Make(window)) {
+      return std::make_unique<SoftwarePresenter>(window, std::move(canvas));
+    }
     // The window's surface is the X server's shared memory, not a texture of a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
-    return std::make_unique<SoftwarePresenter>(window);
+    return std::make_unique<SoftwarePresenter>(window, nullptr);
   }
   // Presenting never waits for the monitor: the 70 Hz clock paces the frames, and a compositor
   // that holds a vsynced present back would make the picture stutter.

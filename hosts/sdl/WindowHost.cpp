@@ -14,6 +14,7 @@
 #include "hosts/common/VgaColours.h"
 #include "hosts/sdl/KeyTranslation.h"
 #include "hosts/sdl/TypedAhead.h"
+#include "hosts/sdl/WaylandSeat.h"
 #include "hosts/sdl/WindowLoss.h"
 #include "video/PictureResource.h"
 
@@ -148,11 +149,36 @@ bool DisplayReachable(std::string& missing) {
   }
   // The desktop named is the one tried: no falling back to another kind of display, nor to SDL's
   // stand-ins that show nothing to anyone (dummy, offscreen), which are taken only when asked for.
-  const bool wayland_named = wayland != nullptr && *wayland != '\0';
+  bool wayland_named = wayland != nullptr && *wayland != '\0';
+  const bool x11_named = display != nullptr && *display != '\0';
+  // A Wayland compositor is asked first whether it has a seat: SDL would crash on one without.
+  // Lacking it, X (XWayland, when DISPLAY is set) is the desktop; else there is none.
+  std::string wayland_lacks;
+  const bool wayland_wanted =
+      driver_chosen ? std::strstr(chosen, "wayland") != nullptr : wayland_named;
+  if (wayland_named && wayland_wanted) {
+    const WaylandOffer offer = AskWaylandCompositor();
+    if (offer == WaylandOffer::NoCompositor) {
+      wayland_lacks =
+          std::string("the Wayland display WAYLAND_DISPLAY=") + wayland + " does not answer";
+    } else if (offer == WaylandOffer::NoSeat) {
+      wayland_lacks = std::string("the Wayland compositor WAYLAND_DISPLAY=") + wayland +
+                      " has no seat (no keyboard)";
+    }
+    if (!wayland_lacks.empty()) {
+      if (driver_chosen || !x11_named) {
+        missing = wayland_lacks;
+        return false;
+      }
+      wayland_named = false;
+    }
+  }
   if (!driver_chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_named ? "wayland,x11" : "x11");
+  TakeOverDisplayErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (!driver_chosen && !wayland_named) {
-      missing = std::string("the X display DISPLAY=") + display + " does not answer";
+      missing = (wayland_lacks.empty() ? "" : wayland_lacks + ", and ") +
+                "the X display DISPLAY=" + display + " does not answer (" + SDL_GetError() + ")";
     } else {
       missing = std::string("no display can be opened: ") + SDL_GetError();
     }
@@ -268,9 +294,12 @@ void WindowHost::OpenWindow() {
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = InitialWindowScale(usable.w, usable.h);
+  // SDL's renderers draw through OpenGL: a window made without it would be destroyed and made
+  // again by the renderer, a second window coming up in place of the first.
+  const uint32_t drawn_by = path_ == PresentationPath::Accelerated ? SDL_WINDOW_OPENGL : 0;
   window_ =
       SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | drawn_by);
   if (window_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot open a window: %s\n", SDL_GetError());
     EndProcess(1);

@@ -13,9 +13,10 @@ namespace endscreen::sdl {
 
 namespace {
 
-// Xlib calls its error handler with no context of ours: the handler found before ours and the
-// window watched live here, one per process, as the connection does.
+// Xlib calls its error handlers with no context of ours: the handler found before ours and the
+// window watched live here, one per process, as Xlib's handlers do.
 XErrorHandler g_previous_handler = nullptr;
+bool g_errors_taken = false;
 bool g_watching = false;
 SDL_Window* g_window = nullptr;
 
@@ -45,13 +46,33 @@ int NoteWindowLoss(Display* display, XErrorEvent* error) {
   return g_previous_handler != nullptr ? g_previous_handler(display, error) : 0;
 }
 
+// Xlib ends the process after this returns; it never does. Called on the connection's own thread
+// in the middle of an Xlib call: nothing of SDL's may be called, only what is safe there. The
+// host leaves the terminal's settings as it found them between its calls, so there is nothing
+// to put back but standard output's buffer.
+int NoteDisplayLost(Display* display) {
+  std::fflush(stdout);
+  const char* name = display != nullptr ? XDisplayString(display) : nullptr;
+  std::fprintf(stderr,
+               "endscreen: the connection to the X display %s was lost; the window is gone\n",
+               name != nullptr && *name != '\0' ? name : "(unnamed)");
+  std::fflush(stderr);
+  _exit(kStatusUserBreak);
+}
+
 }  // namespace
+
+void TakeOverDisplayErrors() {
+  if (g_errors_taken) return;  // a second time would chain through SDL's handler back to ours
+  g_errors_taken = true;
+  g_previous_handler = XSetErrorHandler(NoteWindowLoss);
+  XSetIOErrorHandler(NoteDisplayLost);
+}
 
 void WatchForWindowLoss(SDL_Window* window) {
   g_window = window;
   if (g_watching) return;
   g_watching = true;
-  g_previous_handler = XSetErrorHandler(NoteWindowLoss);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -71,6 +92,7 @@ bool IsWindowLoss(const SDL_Event& event, SDL_Window* window) {
 
 #else
 
+void TakeOverDisplayErrors() {}
 void WatchForWindowLoss(SDL_Window*) {}
 bool IsWindowLoss(const SDL_Event&, SDL_Window*) { return false; }
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // ▀
 constexpr char kLowerHalfBlock[] = "\xE2\x96\x84";  // ▄
-constexpr char kFullBlock[] = "\xE2\x96\x88";       // █
 
 unsigned Digits(unsigned value) {
   return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
@@ -112,6 +111,18 @@ void CellPainter::SetColours(const Palette& colours) {
     std::copy(dac, dac + 3, dac_ + 3 * i);
   }
   colours_known_ = true;
+}
+
+void CellPainter::SetDepth(ColourDepth depth) {
+  if (depth == depth_) return;
+  depth_ = depth;
+  black_ = Tagged(NearestColour(depth_, 0, 0, 0));
+  for (ColourText& text : texts_) text = ColourText{};
+  Palette colours;
+  std::copy(dac_, dac_ + kPaletteBytes, colours.Bytes);
+  colours_known_ = false;
+  SetColours(colours);
+  Invalidate();
 }
 
 const CellPainter::ColourText& CellPainter::TextOf(uint32_t tagged) {
@@ -245,12 +256,13 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
         draw(Glyph::Lower, cell.Bottom, cell.Top);
         continue;
       }
+      // One colour: a blank in it, whatever foreground is in force (▀ in it over itself is
+      // offered above). Never █ over another background: that background shows at the glyph's
+      // edges, as 1-pixel seams, in terminals whose fonts do not fill the cell exactly.
       draw(Glyph::Blank, step.Foreground, cell.Top);
-      draw(Glyph::Full, cell.Top, step.Background);
       for (const uint32_t colour : next) {
-        if (colour == kUnknown || colour == cell.Top) continue;
-        if (colour != step.Foreground) draw(Glyph::Blank, colour, cell.Top);
-        if (colour != step.Background) draw(Glyph::Full, cell.Top, colour);
+        if (colour == kUnknown || colour == cell.Top || colour == step.Foreground) continue;
+        draw(Glyph::Blank, colour, cell.Top);
       }
     }
   }
@@ -283,9 +295,6 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
       case Glyph::Lower:
         out += kLowerHalfBlock;
         break;
-      case Glyph::Full:
-        out += kFullBlock;
-        break;
       default:
         out += ' ';
         break;
@@ -293,13 +302,20 @@ void CellPainter::PaintRow(int row, int first, int last, const uint8_t* changed,
   }
 }
 
-void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out) {
+void CellPainter::PaintFrame(const uint8_t* pixels, bool shown, std::string& out, size_t budget) {
   const size_t start = out.size();
   out += "\x1b[?2026h";
   const size_t header_end = out.size();
   want_.resize(static_cast<size_t>(layout_.Columns));
   changed_.resize(static_cast<size_t>(layout_.Columns));
-  for (int row = 0; row < layout_.Rows; ++row) {
+  const bool limited = budget != static_cast<size_t>(-1);
+  const int first_row = limited && next_row_ < layout_.Rows ? next_row_ : 0;
+  for (int turn = 0; turn < layout_.Rows; ++turn) {
+    const int row = (first_row + turn) % layout_.Rows;
+    if (limited && out.size() - header_end >= budget) {
+      next_row_ = row;
+      break;
+    }
     const int picture_row = row - layout_.Top;
     const bool in_rows = picture_row >= 0 && picture_row < layout_.Height;
     const uint8_t* top_line = nullptr;

@@ -2,11 +2,13 @@
 //
 // A terminal cell is about twice as tall as it is wide, so a half block gives two square pixels
 // per cell: ▀ with the top pixel as its foreground and the bottom pixel as its background, or ▄
-// the other way round; a cell whose two pixels agree is a blank in that background or █ in that
-// foreground. The picture is fitted at 4:3 (the CRT's shape, which made the VGA's pixels 1.2 times
-// as tall as wide), centred, with black around it. Each frame sends only the cells whose colours
-// changed, and no colour code the terminal already has in force: the picture is 80 % background,
-// and the wave moves only part of it from frame to frame.
+// the other way round; a cell whose two pixels agree is a blank in that background (or a half
+// block in that colour over itself: never █ over another background, which shows at the glyph's
+// edges as seams in terminals whose fonts do not fill the cell). The picture is fitted at 4:3 (the
+// CRT's shape, which made the VGA's pixels 1.2 times as tall as wide), centred, with black around
+// it. Each frame sends only the cells whose colours changed, and no colour code the terminal
+// already has in force: the picture is 80 % background, and the wave moves only part of it from
+// frame to frame.
 //
 // Colour codes are most of the bytes (a 24-bit one is up to 19), so each row of changed cells is
 // encoded by a search over the ways of drawing it: which of the four characters each cell takes
@@ -51,10 +53,16 @@ class CellPainter {
 
   // The palette the frame is shown in, 6-bit as the DAC takes it.
   void SetColours(const Palette& colours);
+  // The terminal turned out to take another depth: every cell is painted again in it.
+  void SetDepth(ColourDepth depth);
 
   // Appends what turns the screen into this frame (or into black, when not shown): the changed
-  // cells inside one synchronized update. Appends nothing when no cell changes.
-  void PaintFrame(const uint8_t* pixels, bool shown, std::string& out);
+  // cells inside one synchronized update. Appends nothing when no cell changes. With a budget,
+  // rows are painted in turn until it is spent (at least one row; the rest keep what they show,
+  // and the next frames start where this one stopped, so every row gets its turn and the newest
+  // frame is what each row catches up with).
+  void PaintFrame(const uint8_t* pixels, bool shown, std::string& out,
+                  size_t budget = static_cast<size_t>(-1));
 
  private:
   struct Cell {
@@ -64,7 +72,7 @@ class CellPainter {
   };
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
 
-  enum class Glyph : uint8_t { Skip, Upper, Lower, Blank, Full };
+  enum class Glyph : uint8_t { Skip, Upper, Lower, Blank };
   // One way of having drawn a row up to a cell: the colours then in force, the cells stepped over
   // since the cursor's place, and the bytes it took.
   struct Step {
@@ -113,6 +121,7 @@ class CellPainter {
   uint32_t colour_of_index_[kPaletteEntries] = {};
   ColourText texts_[1u << kTextSlotBits];
   uint8_t dac_[kPaletteBytes] = {};  // the palette colour_of_index_ was worked out for
+  int next_row_ = 0;                 // where a frame cut short by its budget goes on
   bool colours_known_ = false;
   uint32_t black_ = 0;
   uint32_t foreground_ = kUnknown;  // the colours the terminal has in force

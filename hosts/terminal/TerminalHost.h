@@ -1,29 +1,22 @@
 // The end screen in a terminal: over SSH, in tmux, on a machine with no display.
 //
 // The graphics mode is the terminal's alternate screen, drawn in half-block cells (CellPainter);
-// the keyboard is the terminal's input in raw mode, decoded into BIOS keystroke words
-// (KeyDecoder) and kept in the PC's keyboard buffer (KeyBuffer); the text screen is the terminal
-// itself, back on its normal screen. The terminal is reached through /dev/tty, so redirecting
-// standard output changes nothing on the screen, and every way the process ends hands the
-// terminal back as it was found.
+// the keyboard is the terminal's input in raw mode, its replies to the host's questions taken out
+// (ReplySplitter), decoded into BIOS keystroke words (KeyDecoder) and kept in the PC's keyboard
+// buffer (KeyBuffer); the text screen is the terminal itself, back on its normal screen. The
+// terminal is reached through /dev/tty, so redirecting standard output changes nothing on the
+// screen. The settings, signals and job control are the session's (TtySession); the bytes out,
+// paced by the terminal's answers, are the link's (OutputLink). This class ties them to the
+// program's host operations.
 //
-// The program never waits for the terminal. The terminal's descriptor is non-blocking; a frame is
-// encoded into a buffer and written as fast as the terminal takes it, while the loop goes on
-// reading keys and signals. A pty accepts some 20 KiB before a write would block, whatever the
-// link behind it carries, and its output queue always reads empty, so the kernel cannot say how
-// far the terminal is behind. The terminal itself can: each frame is followed by a request for a
-// status report (CSI 5 n), which the terminal answers (CSI 0 n) once it has taken the whole frame.
-// No new frame is encoded until the last one has been answered: then the newest frame is compared
-// with what the terminal really shows and the frames in between are dropped, so the picture, the
-// closing run and the credits follow the program, never a backlog. A terminal that never answers
-// is written to as fast as it accepts. The question goes after the frame's synchronized update,
-// never inside it: a terminal may hold back everything inside one until its end.
+// On entering the picture the host asks the terminal, in one round trip, what it is: whether it
+// keeps a 24-bit colour (DECRQSS after setting one, XTGETTCAP for RGB and Tc), whether it has the
+// progressive keyboard protocol (whose unambiguous Esc it then turns on), how bracketed paste and
+// alternate scroll were set (to put them back as found), and whether it answers status reports
+// at all (the device attributes asked behind the first one).
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +25,9 @@
 #include "hosts/common/KeyBuffer.h"
 #include "hosts/common/KeyDecoder.h"
 #include "hosts/terminal/CellPainter.h"
+#include "hosts/terminal/OutputLink.h"
+#include "hosts/terminal/TerminalReplies.h"
+#include "hosts/terminal/TtySession.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
@@ -43,7 +39,8 @@ inline constexpr int kLeastPictureRows = 12;
 
 class TerminalHost final : public Host {
  public:
-  // Takes over the terminal open on tty (read and write): raw input, the signal handlers.
+  // Takes over the terminal open on tty (read and write): raw input, the signal handlers. depth is
+  // what the environment says (COLORTERM, terminfo); the terminal's own answer may change it.
   TerminalHost(int tty, ColourDepth depth);
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -65,46 +62,45 @@ class TerminalHost final : public Host {
   void WriteStandardOutput(const char* text, uint32_t length) override;
   [[noreturn]] void EndProcess(uint8_t status) override;
 
+  ColourDepth Depth() const { return painter_.Depth(); }
+
  private:
   // Reads what has arrived (keys, answers, signals, a new size), writes what the terminal takes,
   // and acts on it; with a deadline, waits until then (-1: until a keystroke is waiting).
   void Pump(int64_t deadline_ns);
   void ReadInput(int64_t now_ns);
-  void CountAnswers(const uint8_t* bytes, size_t count, int64_t now_ns);
+  // Everything waiting, split into key bytes and replies; false when the terminal reads as gone
+  // (EIO: hung up, or the shell's again while this process is in the background).
+  bool Read(int64_t now_ns);
+  void HandleReplies(int64_t now_ns);
+  // Answers the program's ending must not leave for the shell: owed, and expected to come.
+  bool AnswersExpected(int64_t now_ns) const;
   void Refit();
   // Encodes the newest frame when nothing is on its way to the terminal; otherwise notes that a
   // frame waits, for the moment the terminal has caught up.
   void Present();
-  bool Busy() const;
-  // Appends to the output. A frame, encoded straight into it, is followed by the question whose
-  // answer says it has arrived.
-  void Queue(const char* bytes, size_t length);
-  void Queue(const char* bytes) { Queue(bytes, std::strlen(bytes)); }
-  void AskAfterFrame();
-  // Writes what the terminal takes now.
-  void Drain(int64_t now_ns);
-  // Drops the output not yet written, from the next escape sequence on (the one being written
-  // is finished, so the terminal is never left inside a sequence).
-  void DropUnwritten();
+  // In the closing run, frames the link has no time for are dropped.
+  bool DroppingFrames() const;
   void TerminalGone();
-  // Waits (a bounded time) until everything is written and every question answered.
+  // Waits (a bounded time) until everything is written and every answer expected is in.
   void Finish(int64_t most_ns);
-  void TakeTerminal();       // raw mode and a non-blocking descriptor
-  void ApplySettings();      // the raw settings for where the run is
-  void GiveTerminalBack();   // the settings and the descriptor as they were found
-  void CloseKeyboard();      // the program has taken its last key
+  void LeavePicture();  // what is on its way thrown away, the screen and modes put back
+  void CloseKeyboard();
   void Suspend();            // SIGTSTP: the terminal as found, then stopped
   void Resume(bool reread);  // SIGCONT: raw mode and the picture again
-  void EnterPicture();
-  void SetRestoreSequence(const char* sequence);
+  void EnterPicture(bool ask);
+  void KeyboardMode(bool unambiguous);
+  bool KeyboardModeOffUnwritten() const;
+  void UpdateRestore();  // what undoes the host's modes, for every way out
 
-  int tty_;
-  int tty_flags_ = 0;
-  termios saved_{};
-  bool have_saved_ = false;
+  TtySession session_;
+  OutputLink link_;
   CellPainter painter_;
   TextPainter text_painter_;
+  ReplySplitter splitter_;
   KeyDecoder decoder_;
+  std::vector<uint8_t> key_bytes_;
+  std::vector<TerminalReply> replies_;
   std::vector<DecodedKey> decoded_;
   KeyBuffer keys_;
 
@@ -126,28 +122,21 @@ class TerminalHost final : public Host {
   int terminal_rows_ = 24;
 
   FrameClock clock_;
-  int64_t last_input_ns_ = 0;
-
-  // The output on its way: out_ from out_start_, and the questions asked and not yet answered.
-  std::string out_;
-  size_t out_start_ = 0;
-  int unanswered_ = 0;
-  // Whether a read or write may find something to do: false once one found nothing, true again
-  // when poll says so.
+  int64_t last_key_ns_ = 0;  // when key bytes last reached the decoder
+  // Whether a read may find something: false once one found nothing, true when poll says so.
   bool input_ready_ = true;
   bool wake_ready_ = true;
-  bool writable_ = true;
   bool terminal_gone_ = false;
-  bool asking_ = true;  // the terminal answers (until it is found not to)
-  bool answered_once_ = false;
-  int64_t first_question_ns_ = 0;
-  int64_t frame_queued_ns_ = 0;
-  int64_t frame_delay_ns_ = 0;  // from the last frame's encoding to its answer
-  int answer_match_ = 0;        // bytes of CSI 0 n matched so far
-  int fence_match_ = 0;         // how far into a device attributes answer the input is
-  bool fence_asked_ = false;    // the last question, at the end, asks for the device attributes
-  bool fence_answered_ = false;
-  std::string held_standard_output_;  // written while the alternate screen hides it
+  bool finishing_ = false;  // handing the terminal back (at the end, or before a stop)
+
+  // What the terminal said of itself.
+  bool asked_ = false;
+  TrueColourAnswer true_colour_ = TrueColourAnswer::None;
+  bool keyboard_protocol_ = false;        // it answered the keyboard flags query
+  bool unambiguous_keys_ = false;         // the unambiguous keyboard mode is on
+  bool paste_was_set_ = false;            // bracketed paste, as found
+  bool alternate_scroll_was_set_ = true;  // alternate scroll, as found (unanswered: on)
+  std::string held_standard_output_;      // written while the alternate screen hides it
 };
 
 }  // namespace endscreen

@@ -1,6 +1,7 @@
 // One key, one word: the window's translation of SDL's events, the terminal's decoding of the bytes
-// a terminal sends and the page's translation of the browser's events all give, for the same key
-// and modifiers, the word of the PC keyboard table.
+// a terminal sends, the page's translation of the browser's events and the Windows program's
+// translation of its key messages all give, for the same key and modifiers, the word of the PC
+// keyboard table.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include "hosts/common/KeyDecoder.h"
 #include "hosts/common/PcKeyboard.h"
 #include "hosts/sdl/KeyTranslation.h"
+#if defined(ENDSCREEN_WINDOWS_KEYS)
+#include "hosts/windows/KeyTranslation.h"
+#endif
 
 namespace endscreen {
 namespace {
@@ -121,6 +125,35 @@ TEST(SameKey, TheTerminalGivesTheTablesWord) {
     EXPECT_EQ(keys[0].Word, Expected(c)) << Describe(c);
   }
 }
+
+#if defined(ENDSCREEN_WINDOWS_KEYS)
+// The key message as Windows sends it: the make code and the E0 bit, and the character that
+// TranslateMessage makes of it (WM_CHAR; WM_SYSCHAR with Alt), here as a US layout types them.
+TEST(SameKey, WindowsGivesTheTablesWord) {
+  for (const SameKeyCase& c : Cases()) {
+    const PcKeyForms& key = FormsOf(c.Key);
+    windows::KeyPress press;
+    press.Scan = key.Scan;
+    press.Extended = (key.Class & kGrey) != 0;
+    press.VirtualKey =
+        c.Key == PcKey::Enter || c.Key == PcKey::NumpadEnter ? windows::kVirtualKeyReturn : 0;
+    press.Shift = c.With == Form::Shift;
+    press.Ctrl = c.With == Form::Ctrl;
+    press.LeftAlt = c.With == Form::Alt;
+    const int normal = key.Normal & 0xFF;
+    if (c.With == Form::Ctrl) {
+      press.Typed = key.Ctrl & 0xFF;
+    } else if (c.With == Form::Alt) {
+      press.Typed = normal >= 0x20 && normal < 0x7F ? static_cast<char32_t>(normal) : 0;
+    } else {
+      press.Typed = static_cast<unsigned char>(Typed(c));
+    }
+    const windows::KeyMeaning meaning = windows::TranslateKey(press);
+    EXPECT_EQ(meaning.What, windows::KeyMeaning::Kind::Keystroke) << Describe(c);
+    EXPECT_EQ(meaning.Word, Expected(c)) << Describe(c);
+  }
+}
+#endif
 
 // Where this build has the page (the sanitizer build leaves it out).
 #if defined(ENDSCREEN_NODE) && defined(ENDSCREEN_WEB_MODULES)

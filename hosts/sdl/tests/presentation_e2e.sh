@@ -12,10 +12,11 @@
 set -uo pipefail
 
 probe=$1 capture=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
+. "$here/../../../tools/testlib.sh"
 
-require_tools Xvfb openbox xdotool xprop setsid convert compare import
+require_tools Xvfb openbox xdotool xprop setsid convert compare import python3
 [[ -x $capture ]] || skip_or_fail "$capture is not built"
 
 make_work
@@ -24,12 +25,14 @@ wm_pid= probe_pid=
 on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 
+# Starts the probe on PATH and waits (up to 30 s, for a loaded machine) until its window has
+# presented a frame of the display; sets id.
 start_probe() {  # PATH
-  rm -f "$work/presents"
-  ENDSCREEN_PRESENTATION=$1 setsid "$probe" --presents "$work/presents" >/dev/null \
-    2>"$work/stderr" </dev/null &
+  rm -f "$work/presents" "$work/output"
+  ENDSCREEN_PRESENTATION=$1 setsid "$probe" --presents "$work/presents" >"$work/output" 2>&1 \
+    </dev/null &
   probe_pid=$!
-  id=$(find_window endscreen)
+  id=$(find_window endscreen 30) && wait_for_present '$3 == 1' 30
 }
 stop_probe() {
   kill -TERM "$probe_pid" 2>/dev/null
@@ -37,7 +40,18 @@ stop_probe() {
   probe_pid=
 }
 # The fields of the last present: steady-ns frames kind path width height x y w h.
-last_present() { tail -1 "$work/presents"; }
+last_present() { tail -1 "$work/presents" 2>/dev/null; }
+# Waits until the last present matches the awk CONDITION, up to SECONDS (10 unless given).
+wait_for_present() {  # CONDITION [SECONDS]
+  local _
+  for _ in $(seq $((${2:-10} * 10))); do
+    last_present | awk "$1 { found = 1 } END { exit !found }" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The probe's output, for a failure's message.
+output() { [[ -s $work/output ]] && printf '\n  the probe said: %s' "$(head -c 600 "$work/output")"; }
 
 # The colours a frame may show: the program's palette in 8 bits, and black.
 "$capture" --png-frames "$work/frames" --frames 1 --text-png "$work/text-expected.png" --quiet \
@@ -56,8 +70,7 @@ foreign_colours() {
 
 for path in software accelerated; do
   # ---- Odd sizes: 4:3, centred, sharp.
-  start_probe "$path" || { fail "$path: no window"; continue; }
-  sleep 0.5
+  start_probe "$path" || { fail "$path: no window$(output)"; stop_probe; continue; }
   # The icon: 50x50 pixels of the built-in picture, not a blank square.
   xprop -id "$id" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON 2>/dev/null |
     sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' >"$work/icon"
@@ -71,7 +84,7 @@ for path in software accelerated; do
   for size in 641x479 1001x750 777x1003 1283x721; do
     w=${size%x*} h=${size#*x}
     xdotool windowsize --sync "$id" "$w" "$h" 2>/dev/null
-    sleep 0.4
+    wait_for_present "\$5 == $w && \$6 == $h"
     read -r _ _ kind shown_path dw dh px py pw ph < <(last_present)
     problems=
     [[ $shown_path == "$path" ]] || problems+=" drawn by the $shown_path path;"
@@ -85,7 +98,7 @@ for path in software accelerated; do
     if [[ -z $problems ]]; then
       pass "$path, ${size}: ${pw}x${ph} at $px,$py, every pixel a palette colour"
     else
-      fail "$path, ${size}:$problems"
+      fail "$path, ${size}:$problems$(output)"
     fi
   done
   stop_probe
@@ -94,26 +107,51 @@ done
 # ---- Minimised (with a window manager to minimise it): frames go on, nothing is presented.
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-sleep 1
+# The window manager is there once it has named itself on the root window.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+# Prints how many presents the file holds once two looks 0.3 s apart agree (up to 10 s).
+settled_presents() {
+  local count previous=-1 _
+  for _ in $(seq 33); do
+    count=$(wc -l <"$work/presents")
+    [[ $count == "$previous" ]] && break
+    previous=$count
+    sleep 0.3
+  done
+  echo "$count"
+}
 for path in software accelerated; do
-  start_probe "$path" || { fail "$path: no window under openbox"; continue; }
-  sleep 1
+  start_probe "$path" || { fail "$path: no window under openbox$(output)"; stop_probe; continue; }
+  # Managed: openbox has put the window in a frame of its own.
+  for _ in $(seq 100); do
+    xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
+    sleep 0.1
+  done
   xdotool windowminimize --sync "$id" 2>/dev/null
-  sleep 0.3
-  frames_before=$(awk '$3 == 1 {f = $2} END {print f + 0}' "$work/presents")
-  presents_before=$(wc -l <"$work/presents")
+  # Minimised once the presents stop; then a second in which none may come while frames go on.
+  presents_before=$(settled_presents)
+  read -r time_before frames_before _ < <(awk '$3 == 1 {line = $0} END {print line}' "$work/presents")
   sleep 1
   presents_during=$(($(wc -l <"$work/presents") - presents_before))
-  restored_at=$(date +%s%N)
   xdotool windowactivate --sync "$id" 2>/dev/null
-  sleep 0.3
-  read -r _ frames_after _ < <(awk -v n="$presents_before" 'NR > n && $3 == 1 {print; exit}' \
-    "$work/presents")
-  drawn=$((${frames_after:-0} - frames_before))
-  if [[ $presents_during == 0 ]] && (( drawn >= 80 && drawn <= 130 )); then
-    pass "$path, minimised: no presents; $drawn frames drawn in 1.3 s, shown again on restore"
+  for _ in $(seq 100); do
+    read -r time_after frames_after _ < <(awk -v n="$presents_before" \
+      'NR > n && $3 == 1 {print; exit}' "$work/presents")
+    [[ -n $frames_after ]] && break
+    sleep 0.1
+  done
+  drawn=$((${frames_after:-0} - ${frames_before:-0}))
+  # The frames drawn between the last present before and the first after, at 70 a second; a
+  # loaded machine may lose a few ticks, never gain any.
+  elapsed_ms=$(((${time_after:-0} - ${time_before:-0}) / 1000000))
+  if [[ $presents_during == 0 && -n $frames_after ]] && ((elapsed_ms >= 1000)) &&
+    ((drawn * 1000 <= elapsed_ms * 72 && drawn * 1000 >= elapsed_ms * 50)); then
+    pass "$path, minimised: no presents; $drawn frames drawn in $elapsed_ms ms, shown again on restore"
   else
-    fail "$path, minimised: $presents_during presents; $drawn frames by the first one after restore"
+    fail "$path, minimised: $presents_during presents; $drawn frames in $elapsed_ms ms by the first one after restore$(output)"
   fi
   stop_probe
 done
@@ -124,24 +162,30 @@ wm_pid=
 # ---- The credits held in the window: the text screen as the raster draws it.
 convert "$work/text-expected.png" -depth 8 "$work/text-expected.ppm"
 for path in software accelerated; do
-  start_probe "$path" || { fail "$path: no window for the credits"; continue; }
-  sleep 0.5
+  start_probe "$path" || { fail "$path: no window for the credits$(output)"; stop_probe; continue; }
   xdotool windowsize --sync "$id" 1440 1080 2>/dev/null
-  sleep 0.3
+  wait_for_present '$5 == 1440 && $6 == 1080'
   xdotool windowfocus --sync "$id" 2>/dev/null
   xdotool key --clearmodifiers Return
-  sleep 1.5
-  read -r _ _ kind _ _ _ px py pw ph < <(last_present)
-  import -window "$id" "$work/text.png" 2>/dev/null
-  convert "$work/text.png" -crop "${pw}x${ph}+$px+$py" +repage -sample '720x400!' -depth 8 \
-    "$work/text-shown.ppm"
-  # The cursor's two lines may be in either phase: 9x2 pixels may differ.
-  differing=$(compare -metric AE "$work/text-shown.ppm" "$work/text-expected.ppm" null: 2>&1)
+  # The text screen, once the credits are all written: up to 20 s. The cursor's two lines may be
+  # in either phase: 9x2 pixels may differ.
+  differing= kind=
+  if wait_for_present '$3 == 2' 20; then
+    for _ in $(seq 40); do
+      read -r _ _ kind _ _ _ px py pw ph < <(last_present)
+      if import -window "$id" "$work/text.png" 2>/dev/null &&
+        convert "$work/text.png" -depth 8 "$work/text-shown.ppm" 2>/dev/null; then
+        differing=$(python3 "$here/text_shown.py" "$work/text-shown.ppm" "$work/text-expected.ppm" \
+          "$px" "$py" "$pw" "$ph" 2>&1)
+        [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 18)) && break
+      fi
+      sleep 0.5
+    done
+  fi
   if [[ $kind == 2 && $differing =~ ^[0-9]+$ ]] && (( differing <= 18 )); then
     pass "$path: the credits in the window are the raster's text screen"
   else
-    fail "$path: the credits differ from the raster's text screen in $differing pixels (kind $kind)"
-    cp "$work/text-shown.ppm" "/tmp/endscreen-credits-$path.ppm" 2>/dev/null
+    fail "$path: the credits differ from the raster's text screen in '$differing' pixels (kind '$kind')$(output)"
   fi
   stop_probe
 done

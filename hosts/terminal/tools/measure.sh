@@ -4,7 +4,12 @@
 #  2. frames per second, bytes per frame and the process's CPU in a live run in a tmux pane of
 #     80x25, 160x50 and 200x60;
 #  3. behind a slow link (a reader taking 200 bytes every 10 ms, about 19 KiB/s): the time from a
-#     key to the credits and from Ctrl-C to the end, at 80x25 and 200x60.
+#     key to the credits and from Ctrl-C to the end, at 80x25 and 200x60; the same behind a relay
+#     that drains the pty at once as sshd does, 50 ms each way (aims: key -> credits 0.3 s at
+#     80x25 and 0.5 s at 200x60, Ctrl-C -> end 0.5 s);
+#  4. against scripted terminals: Esc -> credits while the answers flow (aim 0.35 s), the first
+#     frame of a terminal that answers the attributes but not status reports (aim 50 ms), and a
+#     key -> the end with a terminal that answers nothing (aim 0.3 s).
 #
 #   hosts/terminal/tools/measure.sh BUILD_DIR [SECONDS]      (default 5 seconds per live run)
 #
@@ -71,4 +76,14 @@ for size in "80 25" "200 60"; do
   for case in key interrupt; do
     python3 "$here/../tests/slow_link.py" "$program" $size $case --report
   done
+done
+echo "== behind sshd's side of a link of about 19 KiB/s, 50 ms each way"
+for size in "80 25" "200 60"; do
+  for case in key interrupt; do
+    python3 "$here/../tests/slow_link.py" "$program" $size $case --sshd --report
+  done
+done
+echo "== against scripted terminals, 80x25"
+for case in escape attributes-only silent; do
+  python3 "$here/../tests/scripted_terminal.py" "$program" $case
 done

@@ -7,8 +7,7 @@ import { fetchModule } from './loader.js';
 import { Machine } from './machine.js';
 import {
   CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
-  TEXT_COLUMNS, TEXT_HEIGHT, TEXT_ROWS, TEXT_WIDTH, anyBlinking, copyText, drawGraphics, paletteWords,
-  rgbaWord, textLines,
+  TEXT_COLUMNS, TEXT_HEIGHT, TEXT_ROWS, TEXT_WIDTH, anyBlinking, rgbaWord, textLines,
 } from './screen.js';
 
 const $ = (id) => document.getElementById(id);
@@ -22,8 +21,6 @@ const TAP = { keystroke: 0x1c0d };
 
 let module = null;
 let machine = null;
-let image = null;
-let pixels = null;
 // 'loading' (no program yet: keys are queued), 'paused' (reduced motion: the first frame shown
 // still until a key, a tap or play), 'running', 'ended', 'failed' (the program could not be
 // loaded: the keyboard is the browser's again).
@@ -51,10 +48,6 @@ function useSize(width, height) {
     canvas.width = width;
     canvas.height = height;
     fitCanvas();
-  }
-  if (image === null || image.width !== width || image.height !== height) {
-    image = context.createImageData(width, height);
-    pixels = new Uint32Array(image.data.buffer);
   }
 }
 
@@ -101,8 +94,8 @@ function presentGraphics(now) {
   textShownAt = null;
   drawnLook = null;
   useSize(FRAME_COLUMNS, FRAME_ROWS);
-  drawGraphics(machine.frame, machine.colours, machine.shown, pixels);
-  context.putImageData(image, 0, 0);
+  // The module converts the frame; the canvas takes its pixels straight from the module's memory.
+  context.putImageData(new ImageData(machine.drawFrame(), FRAME_COLUMNS, FRAME_ROWS), 0, 0);
   status.framesShown = machine.framesWritten;
   if (machine.shown) {
     if (status.presented.length < 8) status.presented.push(machine.framesWritten);
@@ -123,17 +116,15 @@ function presentText(now) {
   const changed = machine.takeTextChanged() || canvas.width !== TEXT_WIDTH || drawnLook === null;
   if (!changed && cursorOn === drawnLook.cursorOn && (!blinking || blinkOn === drawnLook.blinkOn)) return;
   useSize(TEXT_WIDTH, TEXT_HEIGHT);
-  const words = paletteWords(machine.textColours, 16);
   if (changed || blinking) {
     machine.drawText(cursorOn, blinkOn);
-    copyText(machine.raster, words, pixels);
-    context.putImageData(image, 0, 0);
+    context.putImageData(new ImageData(machine.canvasPixels(TEXT_WIDTH, TEXT_HEIGHT), TEXT_WIDTH, TEXT_HEIGHT), 0, 0);
     ++status.textDrawn.whole;
   } else {
     const { row, column } = machine.cursor;
     machine.drawCell(row, column, cursorOn, blinkOn);
     const x = column * CELL_WIDTH, y = row * CELL_HEIGHT;
-    copyText(machine.raster, words, pixels, x, y, CELL_WIDTH, CELL_HEIGHT);
+    const image = new ImageData(machine.canvasPixels(TEXT_WIDTH, TEXT_HEIGHT), TEXT_WIDTH, TEXT_HEIGHT);
     context.putImageData(image, 0, 0, x, y, CELL_WIDTH, CELL_HEIGHT);
     ++status.textDrawn.cells;
   }

@@ -139,6 +139,17 @@ export class Machine {
     this.#exports.endscreen_draw_cell(row, column, cursorOn ? 1 : 0, blinkOn ? 1 : 0);
   }
   get raster() { return this.#bytes(this.#exports.view_raster(), 720 * 400); }
+
+  // What the canvas shows, as RGBA bytes converted by the module: the frame through the colour
+  // registers (black while blanked), or the text raster as the last drawText or drawCell left it.
+  // A view into the module's memory for an ImageData of width x height, valid until the next step.
+  drawFrame() {
+    this.#exports.endscreen_draw_frame();
+    return this.canvasPixels(320, 200);
+  }
+  canvasPixels(width, height) {
+    return new Uint8ClampedArray(this.#exports.memory.buffer, this.#exports.view_canvas(), width * height * 4);
+  }
   // The 16 text colours, red, green, blue in 6-bit intensities.
   get textColours() { return this.#bytes(this.#exports.view_text_colours(), 48); }
 }

@@ -1,7 +1,7 @@
-// Turning what the module shows into canvas pixels: the 320x200 frame through its colour
-// registers, and the text screen, which the module draws itself as 720x400 text-colour indices,
-// through the 16 text colours. Pure functions over typed arrays, so that node can check them
-// without a browser.
+// What the page knows of the screen's geometry and colours, and the text screen read as text. The
+// module itself turns the frame and the text screen into canvas pixels (machine.js: drawFrame,
+// drawText); the colour rule here is what the tests check the module's pixels against. Pure
+// functions over typed arrays, so that node can check them without a browser.
 
 import { DAC_TO_8BIT } from './vgatable.js';
 
@@ -34,24 +34,6 @@ export function paletteWords(colours, count = 256) {
   const words = new Uint32Array(count);
   for (let i = 0; i < count; ++i) words[i] = rgbaWord(colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]);
   return words;
-}
-
-// The graphics screen into out (320x200 pixel words); a blanked display is black.
-export function drawGraphics(frame, colours, shown, out) {
-  if (!shown) {
-    out.fill(BLACK);
-    return;
-  }
-  const words = paletteWords(colours);
-  for (let i = 0; i < FRAME_COLUMNS * FRAME_ROWS; ++i) out[i] = words[frame[i]];
-}
-
-// The rectangle of the text raster (720x400 colour indices) at x, y, width by height into out
-// (720x400 pixel words), through words, the 16 text colours as pixel words.
-export function copyText(raster, words, out, x = 0, y = 0, width = TEXT_WIDTH, height = TEXT_HEIGHT) {
-  for (let row = y; row < y + height; ++row) {
-    for (let at = row * TEXT_WIDTH + x, end = at + width; at < end; ++at) out[at] = words[raster[at] & 15];
-  }
 }
 
 // Whether any cell blinks, so that the text screen needs drawing again as time passes.

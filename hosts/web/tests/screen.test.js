@@ -1,5 +1,6 @@
-// The canvas pixels: colour registers through the 6-bit to 8-bit table, blanking as black; the
-// module's text raster against a drawing of its own, and the raster's colours.
+// The canvas pixels, which the module converts: the frame through the colour registers and the
+// 6-bit to 8-bit table, blanking as black; the module's text raster against a drawing of its own,
+// and the raster through the 16 text colours.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -8,7 +9,7 @@ import { pageModule, wasmBytes } from './support.js';
 import { moduleGlyphs, referenceText } from './text-reference.js';
 
 const {
-  BLACK, CELL_HEIGHT, CELL_WIDTH, DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH, copyText, drawGraphics, paletteWords, rgbaWord,
+  BLACK, CELL_HEIGHT, CELL_WIDTH, DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH, paletteWords, rgbaWord,
   textLines,
 } = await pageModule('screen.js');
 
@@ -25,20 +26,26 @@ test('6-bit intensities become round(v * 255 / 63), through the table generated 
   assert.deepEqual(rgba(rgbaWord(63, 42, 21)), [255, 170, 85, 255]);
 });
 
-test('the graphics screen shows the frame in its colours, and black while blanked', () => {
-  const frame = new Uint8Array(320 * 200);
-  frame[0] = 1;
-  frame[320 * 200 - 1] = 255;
-  const colours = new Uint8Array(768);
-  colours.set([63, 0, 0], 3);
-  colours.set([0, 0, 63], 765);
-  const out = new Uint32Array(320 * 200);
-  drawGraphics(frame, colours, true, out);
-  assert.deepEqual(rgba(out[0]), [255, 0, 0, 255]);
-  assert.deepEqual(rgba(out[1]), [0, 0, 0, 255]);
-  assert.deepEqual(rgba(out[320 * 200 - 1]), [0, 0, 255, 255]);
-  drawGraphics(frame, colours, false, out);
-  assert.ok(out.every((word) => word === BLACK));
+const words32 = (bytes) => new Uint32Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+
+test('the module shows the frame in its colours, and black while blanked', async () => {
+  const machine = await Machine.start(wasmBytes());
+  // The first frame is written while the display is blanked, and shown with the next step.
+  assert.equal(machine.step(), 'frame');
+  assert.equal(machine.shown, false);
+  assert.ok(words32(machine.drawFrame()).every((word) => word === BLACK), 'blanked: black');
+  assert.equal(machine.step(), 'shown');
+  for (let k = 0; k < 3; ++k) {
+    const words = paletteWords(machine.colours);
+    const frame = machine.frame;
+    const out = words32(machine.drawFrame());
+    assert.equal(out.length, 320 * 200);
+    for (let i = 0; i < out.length; ++i) if (out[i] !== words[frame[i]]) assert.fail(`frame ${k}, pixel ${i}`);
+    assert.equal(machine.step(), 'frame');
+  }
+  // Colours set by the program (through the colour registers) reach the pixels as the rule gives.
+  const colours = machine.colours;
+  assert.deepEqual(rgba(paletteWords(colours)[machine.frame[0]]), [...rgba(words32(machine.drawFrame())[0])]);
 });
 
 test('the module draws the text screen as an independent drawing of the VGA does, whole and cell by cell', async () => {
@@ -72,20 +79,31 @@ test('the module draws the text screen as an independent drawing of the VGA does
     && Math.floor((i % 720) / CELL_WIDTH) === cursor.column), 'nothing outside the cell changed');
 });
 
-test('the raster becomes canvas pixels through the 16 text colours, for the screen or a rectangle', async () => {
+test('the module turns the raster into canvas pixels through the 16 text colours, whole and cell by cell', async () => {
   const machine = await Machine.start(wasmBytes());
   const words = paletteWords(machine.textColours, 16);
   assert.deepEqual(rgba(words[1]), [0, 0, 170, 255]);
   assert.deepEqual(rgba(words[6]), [170, 85, 0, 255], 'brown, not dark yellow');
   assert.deepEqual(rgba(words[14]), [255, 255, 85, 255]);
-  const raster = Uint8Array.from({ length: TEXT_WIDTH * TEXT_HEIGHT }, (_, i) => i % 16);
-  const out = new Uint32Array(TEXT_WIDTH * TEXT_HEIGHT);
-  copyText(raster, words, out, 9, 16, 9, 16);
-  for (let i = 0; i < out.length; ++i) {
-    const [x, y] = [i % TEXT_WIDTH, Math.floor(i / TEXT_WIDTH)];
-    const inside = x >= 9 && x < 18 && y >= 16 && y < 32;
-    if (out[i] !== (inside ? words[i % 16] : 0)) assert.fail(`pixel ${x},${y}`);
-  }
+  const cells = machine.textCells;
+  for (let i = 0; i < 2000; ++i) cells.set([0x41 + (i % 26), (i * 7) & 0x7f], i * 2);
+  const canvasOf = () => words32(machine.canvasPixels(TEXT_WIDTH, TEXT_HEIGHT));
+  const expectRaster = (what) => {
+    const raster = machine.raster;
+    const out = canvasOf();
+    for (let i = 0; i < out.length; ++i) if (out[i] !== words[raster[i]]) assert.fail(`${what}: pixel ${i}`);
+  };
+  machine.drawText(true, true);
+  expectRaster('whole screen');
+  // A cell redrawn changes the canvas in that cell alone, and as the raster has it there.
+  const before = canvasOf();
+  cells.set([0x20, 0x70], 0);
+  machine.drawCell(0, 0, false, true);
+  expectRaster('after the cell');
+  const after = canvasOf();
+  const changed = [...after.keys()].filter((i) => after[i] !== before[i]);
+  assert.ok(changed.length > 0);
+  assert.ok(changed.every((i) => i % TEXT_WIDTH < CELL_WIDTH && Math.floor(i / TEXT_WIDTH) < CELL_HEIGHT));
 });
 
 test('the text screen reads as lines of text, box lines included, trailing blanks dropped', () => {

@@ -27,16 +27,22 @@ for (const name of readdirSync(siteDir()).sort()) {
 }
 console.log(`page weight: ${kb(plain)}, ${kb(gzipped)} gzipped`);
 
-// One program frame in node: the module's step (rewind, the frame, unwind) at its fastest of five
-// runs of 1000, after the loop has settled.
+// One program frame in node: the module's step (rewind, the frame, unwind), and the module's
+// conversion of a frame into canvas pixels, each at its fastest of five runs of 1000, after the
+// loop has settled.
 const machine = await Machine.start(wasmBytes());
 for (let i = 0; i < 300; ++i) machine.step();
-let stepNs = Infinity;
-for (let run = 0; run < 5; ++run) {
-  const start = process.hrtime.bigint();
-  for (let i = 0; i < 1000; ++i) machine.step();
-  stepNs = Math.min(stepNs, Number(process.hrtime.bigint() - start) / 1000);
-}
+const fastest = (work) => {
+  let ns = Infinity;
+  for (let run = 0; run < 5; ++run) {
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < 1000; ++i) work();
+    ns = Math.min(ns, Number(process.hrtime.bigint() - start) / 1000);
+  }
+  return ns;
+};
+const stepNs = fastest(() => machine.step());
+const convertNs = fastest(() => machine.drawFrame());
 let nativeNs = null;
 if (process.env.ENDSCREEN_BENCH) {
   // The fastest of five repetitions, read from the benchmark's table (one row per repetition).
@@ -47,6 +53,8 @@ if (process.env.ENDSCREEN_BENCH) {
   if (runs.length === 0) throw new Error(`no BM_RenderFrame rows in the benchmark's output:\n${out}`);
   nativeNs = Math.min(...runs);
 }
+console.log(`frame step + colour conversion in node: ${(stepNs / 1000).toFixed(1)} + ${(convertNs / 1000).toFixed(1)}`
+  + ` = ${((stepNs + convertNs) / 1000).toFixed(1)} us per shown frame`);
 console.log(`frame step in node: ${(stepNs / 1000).toFixed(1)} us`
   + (nativeNs === null ? ' (no native benchmark to compare: ENDSCREEN_BENCH unset)'
     : `; native RenderFrame ${(nativeNs / 1000).toFixed(1)} us; ratio ${(stepNs / nativeNs).toFixed(2)}`));
@@ -87,11 +95,20 @@ try {
   await page.waitForFunction(() => window.endscreen.framesShown >= 2, null, { timeout: 30000 });
   console.log(`transferred by the page: ${kb(server.bytesSent())}`);
   console.log(`navigation to the first visible frame: ${(await page.evaluate(() => window.endscreen.firstFrameMs)).toFixed(0)} ms`);
+  await cdp.send('Performance.enable');
+  // The main thread's busy time (the sum of its tasks) over a stretch of wall time.
+  const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics
+    .find((metric) => metric.name === 'TaskDuration').value;
   for (const rate of [1, 6, 20]) {
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    const busyBefore = await taskSeconds();
+    const wallBefore = performance.now();
     const fps = await framesPerSecond(page, SECONDS);
+    const busy = (await taskSeconds()) - busyBefore;
+    const wall = (performance.now() - wallBefore) / 1000;
     console.log(`CPU ${rate === 1 ? 'unthrottled' : `throttled ${rate}x`}: ${fps.program.toFixed(1)} program frames/s`
-      + ` at ${fps.animation.toFixed(1)} animation frames/s (longest gap ${fps.longest.toFixed(1)} ms) over ${SECONDS} s`);
+      + ` at ${fps.animation.toFixed(1)} animation frames/s (longest gap ${fps.longest.toFixed(1)} ms) over ${SECONDS} s;`
+      + ` main thread busy ${((100 * busy) / wall).toFixed(0)} %`);
   }
 } finally {
   await browser.close();
