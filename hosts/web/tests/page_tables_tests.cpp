@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hosts/common/TextRaster.h"
-#include "hosts/common/VgaColours.h"
+#include "hosts/common/VgaDac.h"
 
 namespace endscreen {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "hosts/common/TextRaster.h"
-#include "hosts/common/VgaColours.h"
+#include "hosts/common/VgaDac.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,14 +18,15 @@ int main(int argc, char** argv) {
   }
   using namespace endscreen;
   std::fprintf(out,
-               "// Made by make-vga-table from the hosts' VGA rules (hosts/common/VgaColours.h and "
+               "// Made by make-vga-table from the hosts' VGA rules (hosts/common/VgaDac.h and "
                "TextRaster.h);\n"
                "// edit those, not this.\n"
                "\n"
                "// The DAC's 6-bit intensities 0..63 as 8-bit ones.\n"
                "export const DAC_TO_8BIT = /* @__PURE__ */ Uint8Array.of(");
-  for (unsigned v = 0; v < kDacTo8Bit.size(); ++v) {
-    std::fprintf(out, "%s%s%u", v == 0 ? "" : ",", v % 16 == 0 ? "\n  " : " ", kDacTo8Bit[v]);
+  for (unsigned v = 0; v < 64; ++v) {
+    std::fprintf(out, "%s%s%u", v == 0 ? "" : ",", v % 16 == 0 ? "\n  " : " ",
+                 unsigned{DacTo8Bit(static_cast<uint8_t>(v))});
   }
   std::fprintf(out,
                ",\n);\n"
