@@ -196,19 +196,6 @@ async function webkitTab(settings) {
   writeFileSync(join(home, 'gtk-3.0', 'settings.ini'),
     `[Settings]\ngtk-enable-animations=${settings.reducedMotion ? 0 : 1}\n`);
   let driver, base, output = '';
-  for (let attempt = 0; ; ++attempt) {
-    const port = await freePort();
-    driver = spawn(required('WEBKIT_WEBDRIVER'), [`--port=${port}`], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-      env: { ...process.env, DISPLAY: display, XDG_CONFIG_HOME: home, GDK_SCALE: String(settings.scale) },
-    });
-    driver.stdout.on('data', (data) => { output += data; });
-    driver.stderr.on('data', (data) => { output += data; });
-    base = `http://127.0.0.1:${port}`;
-    if (await webdriverReady(base, driver)) break;
-    driver.kill();
-    if (attempt === 2) throw new Error(`WebKitWebDriver did not start: ${output}`);
-  }
   const send = async (method, path, body) => {
     const response = await fetch(base + path, {
       method, headers: { 'content-type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body),
@@ -218,9 +205,37 @@ async function webkitTab(settings) {
     if (!response.ok) throw new Error(`WebDriver ${path.replace(/^\/session\/[^/]+/, '')}: ${value.error}: ${value.message}`);
     return value;
   };
-  const session = await send('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: required('WEBKIT_BROWSER'), args: ['--automation'] } } },
-  });
+  // A driver that does not get its browser going (seen on a machine under heavy load) is ended
+  // and a fresh one started; a driver left running would keep the test's process from ending.
+  let session;
+  for (let attempt = 1; ; ++attempt) {
+    const port = await freePort();
+    driver = spawn(required('WEBKIT_WEBDRIVER'), [`--port=${port}`], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, DISPLAY: display, XDG_CONFIG_HOME: home, GDK_SCALE: String(settings.scale) },
+    });
+    driver.stdout.on('data', (data) => { output += data; });
+    driver.stderr.on('data', (data) => { output += data; });
+    base = `http://127.0.0.1:${port}`;
+    let failure;
+    if (await webdriverReady(base, driver)) {
+      try {
+        session = await send('POST', '/session', {
+          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: required('WEBKIT_BROWSER'), args: ['--automation'] } } },
+        });
+        break;
+      } catch (error) {
+        failure = `no session: ${error.message}`;
+      }
+    } else {
+      failure = 'not ready';
+    }
+    driver.kill();
+    if (attempt === 3) {
+      rmSync(home, { recursive: true, force: true });
+      throw new Error(`WebKitWebDriver did not start (${failure}): ${output || '(no output)'}`);
+    }
+  }
   const at = `/session/${session.sessionId}`;
   const log = new Log();
   let harvested = 0;
