@@ -799,8 +799,9 @@ Artwork Make() {
     if (canvas.material[i] == kNoMaterial) continue;
     const Rgb c = canvas.color[i];
     where.push_back(i);
-    colors.push_back({static_cast<int>(c.r * kLevels + 0.5), static_cast<int>(c.g * kLevels + 0.5),
-                      static_cast<int>(c.b * kLevels + 0.5)});
+    colors.push_back({static_cast<int>(std::lround(c.r * kLevels)),
+                      static_cast<int>(std::lround(c.g * kLevels)),
+                      static_cast<int>(std::lround(c.b * kLevels))});
     materials.push_back(canvas.material[i]);
   }
   const Reduction r = Reduce(colors, materials, kRampEntries);

@@ -36,7 +36,8 @@ check() {
   shift
   local objects=()
   for file in "${core[@]}" "$artwork"; do
-    local object="$work/$name-$(basename "$file" .cpp).o"
+    local object
+    object="$work/$name-$(basename "$file" .cpp).o"
     "$@" -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ -O2 -Wall -Wextra -Werror \
       -I "$src" -c "${file/#[^\/]*/$src/$file}" -o "$object" 2>&1 || { status=1; return; }
     objects+=("$object")
@@ -51,7 +52,7 @@ check() {
     echo "$extra"
     status=1
   else
-    echo "$name: freestanding, needs only: $(echo $undefined)"
+    echo "$name: freestanding, needs only: ${undefined//$'\n'/ }"
   fi
 }
 

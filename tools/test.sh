@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds everything with warnings as errors and
-# runs every test; runs the key decoder under the fuzzer for a fixed time; then builds the core, its
-# tests and the hosts again under AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Installs what is missing, checks the formatting, builds everything with warnings as errors, runs
+# clang-tidy and shellcheck over it and runs every test; runs the key decoder under the fuzzer for
+# a fixed time; then builds the core, its tests and the hosts again under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
@@ -15,6 +16,9 @@ test_jobs=$((jobs < 8 ? jobs : 8))
 
 cmake -S "$root" -B "$root/build" -G Ninja -DENDSCREEN_WERROR=ON
 cmake --build "$root/build" -j "$jobs"
+# Static analysis of what was just built, and of every shell script (about two minutes at six jobs,
+# nearly all of it clang-tidy).
+JOBS=$jobs bash "$root/tools/tidy.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$test_jobs"
 
 # The Debian packages, installed with apt, run from PATH and removed: only on CI's throwaway

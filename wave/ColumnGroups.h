@@ -140,7 +140,7 @@ struct WideColumns {
   // frame: the columns that would read them get index 0.
   static void MergeClippedRows(const uint8_t* source, uint8_t* target, int x, int first, int last,
                                const ColumnGroup& group) {
-    ColumnWord masks[kWordColumns];
+    ColumnWord masks[kWordColumns]{};
     for (int k = 0; k < group.Sources; ++k) masks[k] = MaskOf(group, k);
     auto merge = [&](int y) {
       // Source row nearest - k, for k from lowest to highest, lies inside the frame.

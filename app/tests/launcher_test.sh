@@ -12,8 +12,6 @@ endscreen=$1
 require_tools setsid python3 readelf
 
 make_work
-server_pid=
-on_exit '[[ -n $server_pid ]] && kill "$server_pid"'
 
 # Neither a display nor a terminal: one line on standard error, status 1.
 setsid -w env -i PATH="$PATH" "$endscreen" </dev/null >"$work/out" 2>"$work/err"
@@ -61,7 +59,7 @@ try:
 finally:
     os.unlink(sys.argv[1])
 PY
-server_pid=$!
+on_exit "kill $!"
 for _ in $(seq 100); do [[ -e $work/ready ]] && break; sleep 0.05; done
 [[ -e $work/ready ]] || { echo "FAIL: the silent display did not start"; exit 1; }
 

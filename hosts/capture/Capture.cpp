@@ -83,6 +83,92 @@ void GraphicsImager::Draw(const uint8_t* frame, const Palette& colours, IndexedI
   }
 }
 
+void CrtImager::Prepare(int source_width, int source_height, const std::vector<Rgb>& colours) {
+  if (source_width != source_width_ || source_height != source_height_) {
+    scaler_.Configure(look_, source_width, source_height, width_, height_);
+    source_width_ = source_width;
+    source_height_ = source_height;
+  }
+  // The colours change once a run (and once more for the text screen), the frames every tick.
+  if (colours == colours_) return;
+  colours_ = colours;
+  const size_t count = std::min<size_t>(colours.size(), 256);
+  uint32_t words[256] = {};
+  for (size_t i = 0; i < count; ++i) {
+    words[i] = uint32_t{colours[i].Red} << 16 | uint32_t{colours[i].Green} << 8 | colours[i].Blue;
+  }
+  scaler_.SetColours(words, static_cast<int>(count));
+
+  gif_colours_.assign(colours.begin(), colours.begin() + static_cast<ptrdiff_t>(count));
+  const auto gap = [](Rgb c) {
+    return Rgb{CrtGapChannel(c.Red), CrtGapChannel(c.Green), CrtGapChannel(c.Blue)};
+  };
+  if (2 * count <= 256) {
+    // Room for every colour twice: the GIF shows the gaps exactly.
+    for (size_t i = 0; i < count; ++i) {
+      gif_colours_.push_back(gap(colours[i]));
+      gap_index_[i] = static_cast<uint8_t>(count + i);
+    }
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Rgb want = gap(colours[i]);
+    int best = -1;
+    size_t nearest = 0;
+    for (size_t j = 0; j < count; ++j) {
+      const int dr = want.Red - colours[j].Red, dg = want.Green - colours[j].Green,
+                db = want.Blue - colours[j].Blue;
+      const int distance = dr * dr + dg * dg + db * db;
+      if (best < 0 || distance < best) {
+        best = distance;
+        nearest = j;
+      }
+    }
+    gap_index_[i] = static_cast<uint8_t>(nearest);
+  }
+}
+
+void CrtImager::Draw(const IndexedImage& source, RgbImage& out) {
+  Prepare(source.Width, source.Height, source.Colours);
+  out.Width = width_;
+  out.Height = height_;
+  out.Pixels.resize(static_cast<size_t>(width_) * height_);
+  scaler_.Draw(source.Pixels.data(), out.Pixels.data());
+}
+
+void CrtImager::DrawIndexed(const IndexedImage& source, IndexedImage& out) {
+  Prepare(source.Width, source.Height, source.Colours);
+  out.Width = width_;
+  out.Height = height_;
+  out.Pixels.resize(static_cast<size_t>(width_) * height_);
+  out.Colours = gif_colours_;
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* in = &source.Pixels[static_cast<size_t>(scaler_.SourceRow(y)) * source.Width];
+    uint8_t* row = &out.Pixels[static_cast<size_t>(y) * width_];
+    if (scaler_.GapRow(y)) {
+      for (int x = 0; x < width_; ++x) row[x] = gap_index_[in[scaler_.SourceColumn(x)]];
+    } else {
+      for (int x = 0; x < width_; ++x) row[x] = in[scaler_.SourceColumn(x)];
+    }
+  }
+}
+
+void CrtImager::Draw(const uint8_t* frame, const Palette& colours, RgbImage& out) {
+  frame_.Width = kFrameColumns;
+  frame_.Height = kFrameRows;
+  frame_.Pixels.assign(frame, frame + kFrameBytes);
+  ColoursInto(colours, frame_.Colours);
+  Draw(frame_, out);
+}
+
+void CrtImager::DrawIndexed(const uint8_t* frame, const Palette& colours, IndexedImage& out) {
+  frame_.Width = kFrameColumns;
+  frame_.Height = kFrameRows;
+  frame_.Pixels.assign(frame, frame + kFrameBytes);
+  ColoursInto(colours, frame_.Colours);
+  DrawIndexed(frame_, out);
+}
+
 IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {
   // Drawn as the VGA draws it, with no cursor and blinking characters in their visible phase.
   std::vector<uint8_t> raster(static_cast<size_t>(kTextRasterWidth) * kTextRasterHeight);
@@ -107,7 +193,7 @@ IndexedImage TextScreenImage(const TextCell* cells, int cell_width) {
 }
 
 IndexedImage TextScreenImageFor(const TextCell* cells, int width, int height) {
-  const IndexedImage native = TextScreenImage(cells, width % 640 == 0 ? 8 : 9);
+  IndexedImage native = TextScreenImage(cells, width % 640 == 0 ? 8 : 9);
   if (native.Width == width && native.Height == height) return native;
   return Resample(native, width, height);
 }

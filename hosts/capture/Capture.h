@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "hosts/common/CrtLook.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
@@ -65,6 +66,50 @@ class GraphicsImager {
   int width_;
   int height_;
   std::vector<int> column_;  // the source column of each output column
+};
+
+// A picture in full colour: 0xFFRRGGBB words, row-major, top row first.
+struct RgbImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+
+  Rgb At(int x, int y) const {
+    const uint32_t word = Pixels[static_cast<size_t>(y) * Width + x];
+    return {static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+            static_cast<uint8_t>(word)};
+  }
+};
+
+// Pictures with the monitor look (hosts/common/CrtLook.h) at one output size: in full colour for
+// PNGs and videos, and as indices for a GIF. A GIF holds 256 colours a frame, fewer than a
+// picture's colours lit and in the gap can be: when both do not fit, each gap colour is the
+// picture's own colour nearest to it. The soft blend's mixtures fit in no GIF and are refused
+// before it comes to that. Storage is kept from frame to frame: drawing allocates nothing once the
+// sizes are set.
+class CrtImager {
+ public:
+  CrtImager(CrtLook look, int width, int height) : look_(look), width_(width), height_(height) {}
+  // source (the 320x200 frame or the text screen) at the output size.
+  void Draw(const IndexedImage& source, RgbImage& out);
+  void DrawIndexed(const IndexedImage& source, IndexedImage& out);
+  // One display frame in the colours it was shown in.
+  void Draw(const uint8_t* frame, const Palette& colours, RgbImage& out);
+  void DrawIndexed(const uint8_t* frame, const Palette& colours, IndexedImage& out);
+
+ private:
+  void Prepare(int source_width, int source_height, const std::vector<Rgb>& colours);
+
+  CrtLook look_;
+  int width_;
+  int height_;
+  CrtScaler scaler_;
+  int source_width_ = 0;
+  int source_height_ = 0;
+  std::vector<Rgb> colours_;      // the source's colours the tables below were made for
+  std::vector<Rgb> gif_colours_;  // the GIF's: the source's, then the gap's where they fit
+  uint8_t gap_index_[256] = {};   // the GIF's index for each source colour in the gap
+  IndexedImage frame_;            // a display frame as a source
 };
 
 // The 80x25 text screen at 720x400: 9x16 cells of the project's 8x16 glyphs and the 16 text

@@ -240,7 +240,8 @@ void QuietPngWarning(png_structp, png_const_charp) {}
 
 // The part of writing a PNG that libpng may leave by longjmp: it holds no C++ object, so
 // nothing is skipped over when it does.
-bool EncodePng(CheckedFile* file, const IndexedImage& image, png_color* palette, int colours,
+// The rows as a PNG of palette indices (with palette) or, without one, of red, green, blue.
+bool EncodePng(CheckedFile* file, int width, int height, png_color* palette, int colours,
                png_bytep* rows) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
@@ -251,14 +252,28 @@ bool EncodePng(CheckedFile* file, const IndexedImage& image, png_color* palette,
     return false;
   }
   png_set_write_fn(png, file, WritePngBytes, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width),
-               static_cast<png_uint_32>(image.Height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, colours);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette != nullptr) png_set_PLTE(png, info, palette, colours);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// The file committed after a successful encoding, or abandoned.
+bool Finish(CheckedFile& file, bool encoded, std::string& error) {
+  if (!encoded) {
+    error = file.Error().empty() ? "cannot encode PNG " + file.Path() : file.Error();
+    file.Abandon();
+    return false;
+  }
+  if (!file.Commit()) {
+    error = file.Error();
+    return false;
+  }
   return true;
 }
 
@@ -274,18 +289,31 @@ bool WritePng(CheckedFile& file, const IndexedImage& image, std::string& error) 
     // libpng takes the rows as writable, but only reads them.
     rows[y] = const_cast<png_bytep>(&image.Pixels[static_cast<size_t>(y) * image.Width]);
   }
-  const bool encoded =
-      EncodePng(&file, image, palette.data(), static_cast<int>(palette.size()), rows.data());
-  if (!encoded) {
-    error = file.Error().empty() ? "cannot encode PNG " + file.Path() : file.Error();
-    file.Abandon();
-    return false;
+  return Finish(file,
+                EncodePng(&file, image.Width, image.Height, palette.data(),
+                          static_cast<int>(palette.size()), rows.data()),
+                error);
+}
+
+bool WritePng(CheckedFile& file, const RgbImage& image, std::string& error) {
+  std::vector<png_byte> bytes(image.Pixels.size() * 3);
+  for (size_t i = 0; i < image.Pixels.size(); ++i) {
+    bytes[3 * i] = static_cast<png_byte>(image.Pixels[i] >> 16);
+    bytes[3 * i + 1] = static_cast<png_byte>(image.Pixels[i] >> 8);
+    bytes[3 * i + 2] = static_cast<png_byte>(image.Pixels[i]);
   }
-  if (!file.Commit()) {
+  std::vector<png_bytep> rows(image.Height);
+  for (int y = 0; y < image.Height; ++y) rows[y] = &bytes[static_cast<size_t>(y) * image.Width * 3];
+  return Finish(file, EncodePng(&file, image.Width, image.Height, nullptr, 0, rows.data()), error);
+}
+
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
+  CheckedFile file;
+  if (!file.Open(path)) {
     error = file.Error();
     return false;
   }
-  return true;
+  return WritePng(file, image, error);
 }
 
 bool WritePng(const std::string& path, const IndexedImage& image, std::string& error) {

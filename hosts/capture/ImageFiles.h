@@ -59,5 +59,8 @@ class GifWriter {
 // and committed; false with error set on failure.
 bool WritePng(CheckedFile& file, const IndexedImage& image, std::string& error);
 bool WritePng(const std::string& path, const IndexedImage& image, std::string& error);
+// A PNG in full colour (8-bit red, green, blue), likewise.
+bool WritePng(CheckedFile& file, const RgbImage& image, std::string& error);
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error);
 
 }  // namespace endscreen

@@ -208,22 +208,42 @@ bool VideoWriter::Drain(bool flushing) {
   }
 }
 
-bool VideoWriter::Add(const IndexedImage& image) {
+bool VideoWriter::Fits(int width, int height) {
   if (codec_ == nullptr) {
     if (error_.empty()) error_ = "no video is open";
     return false;
   }
-  if (image.Width != width_ || image.Height != height_) {
-    error_ = "a frame of " + std::to_string(image.Width) + "x" + std::to_string(image.Height) +
+  if (width != width_ || height != height_) {
+    error_ = "a frame of " + std::to_string(width) + "x" + std::to_string(height) +
              " does not fit the video's " + std::to_string(width_) + "x" + std::to_string(height_);
     return false;
   }
+  return true;
+}
+
+bool VideoWriter::Add(const IndexedImage& image) {
+  if (!Fits(image.Width, image.Height)) return false;
   for (size_t i = 0; i < image.Pixels.size(); ++i) {
     const Rgb colour = image.Colours[image.Pixels[i]];
     rgb_[3 * i] = colour.Red;
     rgb_[3 * i + 1] = colour.Green;
     rgb_[3 * i + 2] = colour.Blue;
   }
+  return Encode();
+}
+
+bool VideoWriter::Add(const RgbImage& image) {
+  if (!Fits(image.Width, image.Height)) return false;
+  for (size_t i = 0; i < image.Pixels.size(); ++i) {
+    rgb_[3 * i] = static_cast<uint8_t>(image.Pixels[i] >> 16);
+    rgb_[3 * i + 1] = static_cast<uint8_t>(image.Pixels[i] >> 8);
+    rgb_[3 * i + 2] = static_cast<uint8_t>(image.Pixels[i]);
+  }
+  return Encode();
+}
+
+// The picture in rgb_ as the next frame.
+bool VideoWriter::Encode() {
   int status = av_frame_make_writable(frame_);
   if (status < 0) return Fail("cannot encode", status);
   const uint8_t* source[1] = {rgb_.data()};

@@ -34,6 +34,7 @@ class VideoWriter {
   bool Open(const std::string& path, int width, int height);
   // One frame, shown for 1/70 s.
   bool Add(const IndexedImage& image);
+  bool Add(const RgbImage& image);
   // Drains the encoder, ends the file and gives it its name.
   bool Close();
   // Leaves the file unfinished and removes it.
@@ -43,6 +44,8 @@ class VideoWriter {
 
  private:
   bool Fail(const std::string& what, int av_error);
+  bool Fits(int width, int height);
+  bool Encode();
   bool Drain(bool flushing);
   void Release();
   static int WritePacket(void* opaque, uint8_t* bytes, int length);

@@ -11,6 +11,7 @@ make_work
 expect_timeout=60
 
 # Bad options: one line, status 2, nothing written.
+args=()
 while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
   eval "args=($line)"
@@ -39,7 +40,35 @@ done <<CASES
 --gif "$work/no/such/a.gif"
 --video "$work/no/such/a.mp4"
 --gif "$work"
+--gif "$work/a.gif" --crt --crt
+--gif "$work/a.gif" --crt-soft
 CASES
+
+# The monitor look through the command: at scale 4 (800 rows, two a scanline) the even rows are
+# the plain picture's and the odd ones the same darkened to 0.4; at scale 2 (400 rows) the look
+# leaves the picture as it is.
+expect_status 0 "$capture" --quiet --scale 4 --png-frames "$work/plain4" --frames 60
+expect_status 0 "$capture" --quiet --scale 4 --crt --png-frames "$work/crt4" --frames 60
+expect_status 0 "$capture" --quiet --scale 2 --png-frames "$work/plain2" --frames 60
+expect_status 0 "$capture" --quiet --scale 2 --crt --png-frames "$work/crt2" --frames 60
+python3 - "$work" <<'PY' || fail "--crt: the PNG frames are not the plain ones with darkened gaps"
+import subprocess, sys
+work = sys.argv[1]
+def rgb(path):
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                          check=True).stdout
+plain, crt = rgb(f"{work}/plain4/frame-00060.png"), rgb(f"{work}/crt4/frame-00060.png")
+row = 1280 * 3
+if len(plain) != row * 800 or len(crt) != len(plain):
+    sys.exit(f"sizes {len(plain)} and {len(crt)}")
+for y in range(800):
+    a, b = plain[y * row:(y + 1) * row], crt[y * row:(y + 1) * row]
+    want = a if y % 2 == 0 else bytes(round(c * 0.4) for c in a)
+    if b != want:
+        sys.exit(f"row {y} differs")
+if rgb(f"{work}/plain2/frame-00060.png") != rgb(f"{work}/crt2/frame-00060.png"):
+    sys.exit("at scale 2 the look changed the picture")
+PY
 
 # The videos, decoded back: every shown frame and the text screen's 70 frames a second, at
 # exactly 70/1, at the chosen size, and each frame within a small error of the frame it came
@@ -51,7 +80,12 @@ else
     --png-frames "$work/png" --frames 1,25,50 --video "$work/run.webm"
   expect_status 0 "$capture" --quiet --key 30:1C0D --scale 2 --aspect --text-seconds 1 \
     --video "$work/run.mp4"
-  for video in run.webm run.mp4; do
+  # With the soft monitor look, at 4:3 and scale 2 (480 rows: no gaps), against its own PNGs.
+  expect_status 0 "$capture" --quiet --key 30:1C0D --scale 2 --aspect --text-seconds 1 \
+    --crt-soft --png-frames "$work/crt-png" --frames 1,25,50 --video "$work/crt.webm"
+  for video in run.webm run.mp4 crt.webm; do
+    png=png
+    [[ $video == crt.webm ]] && png=crt-png
     facts=$(ffprobe -v error -count_frames -select_streams v:0 -of default=noprint_wrappers=1 \
       -show_entries stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames,pix_fmt \
       "$work/$video")
@@ -60,7 +94,7 @@ else
       grep -qx "$want" <<<"$facts" || fail "$video: not $want: $(tr '\n' ' ' <<<"$facts")"
     done
     for k in 1 25 50; do
-      python3 - "$work/$video" "$((k - 1))" "$work/png/frame-$(printf %05d $k).png" <<'PY' ||
+      python3 - "$work/$video" "$((k - 1))" "$work/$png/frame-$(printf %05d $k).png" <<'PY' ||
 import subprocess, sys
 video, index, png = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 def rgb(args):
@@ -88,7 +122,7 @@ if mount_small_disk 300k; then
   for output in "--gif $small/run.gif" "--video $small/run.webm" "--video $small/run.mp4" \
     "--png-frames $small/png" "--text-png $small/text.png"; do
     [[ $output == *text.png* ]] && head -c 1000000 /dev/zero >"$small/filler" 2>/dev/null
-    expect_status 2 "$capture" --quiet --key 150:1C0D --scale 2 $output
+    expect_status 2 "$capture" --quiet --key 150:1C0D --scale 2 "${output%% *}" "${output#* }"
     [[ $(wc -l <"$work/err") == 1 ]] || fail "$output: not one line: $(cat "$work/err")"
     grep -q "$small/.*No space left on device" "$work/err" || fail "$output: $(cat "$work/err")"
     left=$(find "$small" -name '*.gif' -o -name '*.webm' -o -name '*.mp4' -o -name '*.tmp' \

@@ -33,6 +33,10 @@ const std::string kUsage =
     "  --text-png FILE   the final text screen as a PNG (9x16 cells, 720x400 at scale 1)\n"
     "  --scale N         whole-number scale, 1 to 8 (default 1)\n"
     "  --aspect          stretch to the 4:3 screen: 320x240 and 720x540 at scale 1\n"
+    "  --crt             as a VGA monitor showed it: 400 scanlines, with darker gaps between them\n"
+    "                    once the picture is 800 or more pixels high (--scale 4)\n"
+    "  --crt-soft        the same, with neighbouring pixels softened into each other (not for\n"
+    "                    --gif: the mixtures are more colours than a GIF holds)\n"
     "  --quiet           no progress line on standard error\n"
     "  --version         print the version and end\n" +
     endscreen::kRunOptionsDefaultKey;
@@ -79,6 +83,7 @@ struct Choices {
   int TickCs = 2;
   unsigned long TextSeconds = 0;
   endscreen::OutputSize Size;
+  endscreen::CrtLook Crt;
   bool Quiet = false;
 };
 
@@ -92,7 +97,8 @@ class Capturer final : public endscreen::HeadlessObserver {
         clock_(choices.TickCs),
         progress_(choices.Quiet),
         frames_to_show_(frames_to_show),
-        imager_(choices.Size) {}
+        imager_(choices.Size),
+        crt_(choices.Crt, choices.Size.GraphicsWidth(), choices.Size.GraphicsHeight()) {}
 
   // Opens every output before the run: one that cannot be written is refused before anything
   // runs.
@@ -117,6 +123,11 @@ class Capturer final : public endscreen::HeadlessObserver {
                   const endscreen::Palette& colours) override {
     (void)number;
     const size_t shown = shown_++;
+    if (choices_.Crt.On()) {
+      CrtFrameShown(shown, pixels, colours);
+      progress_.Show("frame", shown + 1, frames_to_show_);
+      return;
+    }
     // The frame is drawn once, into a held GIF frame when the GIF takes it, else into picture_.
     const IndexedImage* pictured = nullptr;
     auto picture = [&](IndexedImage& into) -> const IndexedImage& {
@@ -144,6 +155,10 @@ class Capturer final : public endscreen::HeadlessObserver {
   // ended on one.
   void Finish(const endscreen::TextCell* text_screen) {
     const endscreen::OutputSize& size = choices_.Size;
+    if (choices_.Crt.On()) {
+      CrtFinish(text_screen);
+      return;
+    }
     const bool text_held = choices_.TextSeconds > 0 && text_screen != nullptr;
     IndexedImage text;
     if (text_held) {
@@ -188,6 +203,62 @@ class Capturer final : public endscreen::HeadlessObserver {
   }
 
  private:
+  // With the monitor look the pictures are drawn by the shared unit: in full colour for the video
+  // and the PNGs, as indices for the GIF.
+  void CrtFrameShown(size_t shown, const uint8_t* pixels, const endscreen::Palette& colours) {
+    if (!choices_.GifPath.empty()) {
+      if (clock_.Takes(shown)) crt_.DrawIndexed(pixels, colours, Hold(shown));
+      WriteSettledGifFrames();
+    }
+    const bool png = !choices_.PngFolder.empty() && choices_.Frames.Contains(shown + 1);
+    if (choices_.VideoPath.empty() && !png) return;
+    crt_.Draw(pixels, colours, rgb_picture_);
+    if (!choices_.VideoPath.empty() && !video_.Add(rgb_picture_)) Fail(video_.Error());
+    if (png) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%05zu.png", shown + 1);
+      std::string error;
+      if (!endscreen::WritePng(choices_.PngFolder + name, rgb_picture_, error)) Fail(error);
+    }
+  }
+
+  void CrtFinish(const endscreen::TextCell* text_screen) {
+    const endscreen::OutputSize& size = choices_.Size;
+    // The text screen in the adapter's 720 columns, or 640 where the output is a multiple of
+    // that, as without the look; the unit puts its 400 rows on the 400 scanlines.
+    const auto source = [&](int width) {
+      return endscreen::TextScreenImage(text_screen, width % 640 == 0 ? 8 : 9);
+    };
+    const bool text_held = choices_.TextSeconds > 0 && text_screen != nullptr;
+    if (!choices_.GifPath.empty()) {
+      clock_.Finish(shown_);
+      WriteSettledGifFrames();
+      if (text_held) {
+        IndexedImage text;
+        crt_.DrawIndexed(source(size.GraphicsWidth()), text);
+        if (!gif_.Add(text, static_cast<int>(choices_.TextSeconds * 100))) Fail(gif_.Error());
+      }
+      if (!gif_.Close()) Fail(gif_.Error());
+    }
+    if (!choices_.VideoPath.empty()) {
+      const size_t text_frames = text_held ? choices_.TextSeconds * endscreen::kDisplayHz : 0;
+      if (text_frames > 0) crt_.Draw(source(size.GraphicsWidth()), rgb_picture_);
+      for (size_t k = 0; k < text_frames; ++k) {
+        if (!video_.Add(rgb_picture_)) Fail(video_.Error());
+        progress_.Show("text screen frame", k + 1, text_frames);
+      }
+      if (!video_.Close()) Fail(video_.Error());
+    }
+    if (!choices_.TextPng.empty()) {
+      if (text_screen == nullptr) Fail("the run ended in graphics mode: no text screen to write");
+      endscreen::CrtImager imager(choices_.Crt, size.TextWidth(), size.TextHeight());
+      endscreen::RgbImage text;
+      imager.Draw(source(size.TextWidth()), text);
+      std::string error;
+      if (!endscreen::WritePng(text_png_, text, error)) Fail(error);
+    }
+  }
+
   struct Held {
     size_t Shown = 0;
     IndexedImage Picture;
@@ -222,6 +293,8 @@ class Capturer final : public endscreen::HeadlessObserver {
   size_t frames_to_show_;
   size_t shown_ = 0;
   endscreen::GraphicsImager imager_;
+  endscreen::CrtImager crt_;
+  endscreen::RgbImage rgb_picture_;  // the frame with the monitor look, in full colour
   // Storage reused from frame to frame, so that drawing a shown frame allocates nothing. The GIF
   // clock keeps at most three frames open (two, and the one it has just taken).
   IndexedImage picture_;
@@ -249,6 +322,12 @@ int main(int argc, char** argv) {
     if (option == "--version") {
       std::puts("endscreen-capture " ENDSCREEN_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (option == "--crt" || option == "--crt-soft") {  // the monitor look
+      if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
+      choices.Crt.Scanlines = true;
+      choices.Crt.Soft = choices.Crt.Soft || option == "--crt-soft";
+      continue;
     }
     if (option == "--aspect" || option == "--quiet") {
       if (!endscreen::GivenOnce(options, option, error)) Refuse(error);
@@ -304,6 +383,11 @@ int main(int argc, char** argv) {
   if (choices.GifPath.empty() && choices.VideoPath.empty() && choices.PngFolder.empty() &&
       choices.TextPng.empty()) {
     Refuse("nothing to write: give --gif, --video, --png-frames or --text-png (see --help)");
+  }
+  if (choices.Crt.Soft && !choices.GifPath.empty()) {
+    Refuse(
+        "--crt-soft mixes neighbouring colours into more than the 256 a GIF holds: give --crt "
+        "for the GIF, or --crt-soft with --video or --png-frames");
   }
   if (!choices.Frames.Parse(frame_list.c_str())) {
     Refuse("--frames wants all or frame numbers from 1 such as 1,70-80, not " + frame_list);

@@ -121,7 +121,9 @@ enum PcKeyClass : uint8_t {
 // itself belongs to Ctrl-Break alone). For the keypad the normal form is the cursor function, the
 // Shift form the digit. The grey keys give ASCII 0 or the ASCII of the key they duplicate, as
 // function 00h reports them.
-struct PcKeyForms {
+// The fields are in the order the table below is read in; packing them tighter would save eight
+// bytes a key and make the table harder to check against the keyboard's.
+struct PcKeyForms {  // NOLINT(clang-analyzer-optin.performance.Padding)
   PcKey Key;
   const char* Name;  // the key's KeyboardEvent.code
   uint8_t Scan;      // the make code the keyboard sends (after E0 for the grey keys)
@@ -134,7 +136,7 @@ constexpr KeystrokeWord PcWord(unsigned scan, unsigned ascii = 0) {
 }
 
 constexpr PcKeyForms PcLetterKey(PcKey key, const char* name, uint8_t scan, char lower) {
-  const auto l = static_cast<unsigned>(lower);
+  const auto l = static_cast<unsigned>(static_cast<unsigned char>(lower));
   return {key,
           name,
           scan,

@@ -8,6 +8,11 @@
 //   accelerated  an SDL renderer on the GPU: the picture as a streaming texture, one draw into
 //                the 4:3 area with nearest-neighbour sampling.
 // ENDSCREEN_PRESENTATION=software|accelerated overrides the choice.
+//
+// Either way the picture may have the monitor look (hosts/common/CrtLook.h): the software path
+// draws it with the shared unit while scaling; the accelerated one draws the scanlines' gaps on the
+// GPU, as a multiplying blend over the picture, and for the soft blend, which SDL's renderer cannot
+// do, uploads the unit's picture at the output size as its texture.
 #pragma once
 
 #include <SDL.h>
@@ -16,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "hosts/common/CrtLook.h"
 #include "hosts/sdl/Presentation.h"
 
 namespace endscreen::sdl {
@@ -66,7 +72,12 @@ class Presenter {
   virtual bool ReadPixels(std::vector<uint8_t>& rgb, int& width, int& height) = 0;
 };
 
+// The monitor look ENDSCREEN_CRT asks for: 1 the scanlines, soft the scanlines and the soft blend;
+// unset, empty or 0 none. Anything else is reported on standard error and ignored.
+CrtLook CrtLookAsked();
+
 // The presenter of `path` for `window`, or null (with SDL's error) when the window cannot have one.
-std::unique_ptr<Presenter> MakePresenter(PresentationPath path, SDL_Window* window);
+std::unique_ptr<Presenter> MakePresenter(PresentationPath path, SDL_Window* window,
+                                         CrtLook look = {});
 
 }  // namespace endscreen::sdl

@@ -101,7 +101,7 @@ bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
 // The character a text event typed, when it is plain printable ASCII; 0 otherwise.
 char TypedCharacter(const char* text) {
   const auto first = static_cast<unsigned char>(text[0]);
-  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : 0;
+  return first >= 0x20 && first < 0x7F && text[1] == '\0' ? static_cast<char>(first) : '\0';
 }
 
 // The window's icon: the middle square of the built-in picture, 200x200 averaged down to 50x50
@@ -289,6 +289,7 @@ void WindowHost::OpenWindow() {
   if (window_ != nullptr) return;
   if (!path_chosen_) {
     if (!ForcedPath(path_)) path_ = ChoosePath();
+    crt_look_ = CrtLookAsked();
     path_chosen_ = true;
   }
   SDL_Rect usable{0, 0, 1024, 768};
@@ -307,12 +308,12 @@ void WindowHost::OpenWindow() {
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SetIconFromArtwork(window_);
   WatchForWindowLoss(window_);
-  presenter_ = MakePresenter(path_, window_);
+  presenter_ = MakePresenter(path_, window_, crt_look_);
   if (presenter_ == nullptr) {
     // The other way, before giving up.
     path_ = path_ == PresentationPath::Software ? PresentationPath::Accelerated
                                                 : PresentationPath::Software;
-    presenter_ = MakePresenter(path_, window_);
+    presenter_ = MakePresenter(path_, window_, crt_look_);
   }
   if (presenter_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot draw in the window: %s\n", SDL_GetError());

@@ -109,6 +109,7 @@ class WindowHost final : public Host {
   std::unique_ptr<Presenter> presenter_;
   PresentationPath path_ = PresentationPath::Software;
   bool path_chosen_ = false;
+  CrtLook crt_look_{};  // the monitor look, asked for once with the path
   bool fullscreen_ = false;
   bool visible_ = true;  // not minimised nor hidden: what is drawn is seen
 

@@ -8,7 +8,8 @@
 #
 # It starts Xvfb (1920x1080, 24 bits) with the openbox window manager, so that minimising and
 # fullscreen behave as on a desktop. The figures come from endscreen-window-probe, the window host
-# with a record of every present. ENDSCREEN_PRESENTATION picks the path for each row.
+# with a record of every present. ENDSCREEN_PRESENTATION picks the path for each row; an
+# ENDSCREEN_CRT in the environment (1 or soft) measures the monitor look.
 set -euo pipefail
 
 build=${1:-build}
@@ -24,11 +25,10 @@ fi
 
 make_work
 start_xvfb 1920x1080x24 || exit 1
-wm_pid= probe_pid=
-on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
+probe_pid=''
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+on_exit "kill $!"
 sleep 1
 
 hz=$(getconf CLK_TCK)
@@ -61,7 +61,6 @@ measure() {
   t1=$(now_ns)
   cpu=$(awk -v a="$c0" -v b="$c1" -v t="$((t1 - t0))" -v hz="$hz" \
     'BEGIN { printf "%.1f", (b - a) / hz / (t / 1e9) * 100 }')
-  sync_mark_end=$(awk 'END {print $1}' "$work/presents" 2>/dev/null || echo 0)
 }
 
 # Frame rate and intervals of the display-loop presents (kind 1) after START, over SECONDS.
@@ -82,6 +81,8 @@ frame_figures() {  # START
     }' "$work/presents"
 }
 
+echo "ENDSCREEN_CRT=${ENDSCREEN_CRT:-} (the monitor look: empty for none)"
+echo
 echo "| Path | Window | fps | p50 ms | p99 ms | max ms | CPU % of a core |"
 echo "|---|---|---|---|---|---|---|"
 for path in software accelerated; do

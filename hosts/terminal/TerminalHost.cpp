@@ -341,7 +341,9 @@ void TerminalHost::EndProcess(uint8_t status) {
   Finish(kFinishNs);
   session_.GiveBack();
   if (!held_standard_output_.empty()) {
-    const std::string held = std::move(held_standard_output_);
+    // Swapped out rather than moved from, so that the member is certainly empty afterwards.
+    std::string held;
+    held.swap(held_standard_output_);
     WriteStandardOutput(held.data(), static_cast<uint32_t>(held.size()));
   }
   std::fflush(nullptr);

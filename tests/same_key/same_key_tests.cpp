@@ -90,7 +90,7 @@ KeystrokeWord Expected(const SameKeyCase& c) {
 char Typed(const SameKeyCase& c) {
   if (c.With == Form::Ctrl || c.With == Form::Alt) return 0;
   const int ascii = Expected(c) & 0xFF;
-  return ascii >= 0x20 && ascii < 0x7F ? static_cast<char>(ascii) : 0;
+  return ascii >= 0x20 && ascii < 0x7F ? static_cast<char>(ascii) : '\0';
 }
 
 std::string Describe(const SameKeyCase& c) {
@@ -165,7 +165,7 @@ TEST(SameKey, ThePageGivesTheTablesWord) {
   for (const SameKeyCase& c : Cases()) {
     const char typed = Typed(c);
     std::string key = typed == 0 ? "Unidentified" : std::string(1, typed);
-    if (key == "\\" || key == "\"") key = "\\" + key;
+    if (key == "\\" || key == "\"") key.insert(0, 1, '\\');
     events << (&c == &Cases().front() ? "" : ",") << "{\"code\":\"" << FormsOf(c.Key).Name
            << "\",\"key\":\"" << key << "\",\"shiftKey\":" << (c.With == Form::Shift)
            << ",\"ctrlKey\":" << (c.With == Form::Ctrl) << ",\"altKey\":" << (c.With == Form::Alt)

@@ -1,9 +1,10 @@
-// Code page 437 against the C library's own IBM437 table, for the upper half where a typo would
-// hide among the accented letters and the box lines.
+// Code page 437 as Unicode and UTF-8; the upper half against the C library's own IBM437 table,
+// where a typo would hide among the accented letters and the box lines.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstring>
+#include <string>
 
 #include "hosts/common/Cp437.h"
 
@@ -23,7 +24,9 @@ char32_t Iconv437(iconv_t to_utf32, uint8_t byte) {
 
 TEST(Cp437, UpperHalfMatchesTheSystemsIbm437Table) {
   iconv_t to_utf32 = iconv_open("UTF-32LE", "IBM437");
-  ASSERT_NE(to_utf32, reinterpret_cast<iconv_t>(-1)) << "the C library has no IBM437 converter";
+  // (iconv_t)-1 is how iconv_open reports a failure.
+  ASSERT_NE(to_utf32, reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
+      << "the C library has no IBM437 converter";
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     const char32_t expected = Iconv437(to_utf32, static_cast<uint8_t>(byte));
     ASSERT_NE(expected, 0u) << "iconv gave nothing for " << byte;
@@ -32,6 +35,19 @@ TEST(Cp437, UpperHalfMatchesTheSystemsIbm437Table) {
         << "byte " << std::hex << byte;
   }
   iconv_close(to_utf32);
+}
+
+TEST(Cp437, BoxDrawingAndAsciiBecomeTheirUnicodeCharacters) {
+  EXPECT_EQ(Cp437ToUnicode(0xC4), U'\u2500');
+  EXPECT_EQ(Cp437ToUnicode(0xCD), U'\u2550');
+  EXPECT_EQ(Cp437ToUnicode(0xB3), U'\u2502');
+  EXPECT_EQ(Cp437ToUnicode(0xFF), U'\u00A0');
+  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
+  std::string utf8;
+  AppendCp437AsUtf8(0xC4, utf8);
+  AppendCp437AsUtf8(0xCD, utf8);
+  AppendCp437AsUtf8('x', utf8);
+  EXPECT_EQ(utf8, "\u2500\u2550x");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(Terminfo, DepthFromTheEnvironment) {
       {"vt100", nullptr, nullptr, nullptr, false, ColourDepth::Palette8},
       {"dumb", "truecolor", nullptr, nullptr, false, ColourDepth::Palette8},
   };
-  const std::string term = getenv("TERM") ? getenv("TERM") : "";
+  const char* const term_found = getenv("TERM");
+  const std::string term = term_found != nullptr ? term_found : "";
   for (const auto& c : cases) {
     Set("TERM", c.Term);
     Set("COLORTERM", c.ColorTerm);

@@ -21,7 +21,7 @@ require_tools Xvfb openbox xdotool xprop setsid convert compare import python3
 
 make_work
 start_xvfb 1600x1200x24 || finish
-wm_pid= probe_pid=
+wm_pid='' probe_pid=''
 on_exit '[[ -n $wm_pid ]] && kill "$wm_pid"'
 on_exit '[[ -n $probe_pid ]] && kill "$probe_pid"'
 
@@ -169,7 +169,7 @@ for path in software accelerated; do
   xdotool key --clearmodifiers Return
   # The text screen, once the credits are all written: up to 20 s. The cursor's two lines may be
   # in either phase: 9x2 pixels may differ.
-  differing= kind=
+  differing='' kind=''
   if wait_for_present '$3 == 2' 20; then
     for _ in $(seq 40); do
       read -r _ _ kind _ _ _ px py pw ph < <(last_present)

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The window host on Wayland, under weston:
-#   wayland_e2e.sh ENDSCREEN PROBE
-# ENDSCREEN is the program, PROBE the same host recording what it presents.
+#   wayland_e2e.sh ENDSCREEN PROBE [CAPTURE]
+# ENDSCREEN is the program, PROBE the same host recording what it presents, CAPTURE the capture
+# tool, whose pictures with the monitor look are the shared unit's.
 #   - A headless weston has no seat: the host never starts SDL on it (SDL would crash). With
 #     DISPLAY set the window opens on X (here an Xvfb stands in for XWayland); with a terminal
 #     the terminal host runs; with neither, one line and status 1.
@@ -9,22 +10,25 @@
 #     Wayland's; on each path (the software one in buffers of the host's own, the accelerated one
 #     through SDL's renderer) its first frame is shown, a key brings the credits (into the window:
 #     there is no terminal), another key ends the run with 0; SIGTERM ends it with 255.
+#   - The monitor look on Wayland's software path (weston on X at 1600x1200, the first window
+#     1280x960): for ENDSCREEN_CRT=1 and =soft the first frame is the capture tool's with the
+#     same look at that size, pixel for pixel.
 # weston gets a private XDG_RUNTIME_DIR and a socket name of its own. Exits 77 (skipped) when
 # weston, Xvfb, xdotool or script is missing, and fails instead when CI=true.
 set -uo pipefail
 
-endscreen=$1 probe=$2
+endscreen=$1 probe=$2 capture=${3:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$here/../../../tools/testlib.sh"
 
-require_tools weston Xvfb xdotool script setsid
+require_tools weston Xvfb xdotool script setsid compare
 [[ -x $endscreen ]] || skip_or_fail "the endscreen launcher is not built"
 
 make_work
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston_pid= run_pid=
+weston_pid='' run_pid=''
 on_exit '[[ -n $weston_pid ]] && kill "$weston_pid"'
 on_exit '[[ -n $run_pid ]] && kill "$run_pid"'
 
@@ -82,8 +86,11 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
   for path in software accelerated; do
     if start_probe "$path"; then
       read -r shown_path size < <(tail -1 "$work/presents" | awk '{print $4, $5 "x" $6}')
-      [[ $shown_path == "$path" ]] && pass "weston on X, $path: the first frame shown on Wayland, $size" ||
+      if [[ $shown_path == "$path" ]]; then
+        pass "weston on X, $path: the first frame shown on Wayland, $size"
+      else
         fail "weston on X, $path: drawn by the $shown_path path"
+      fi
       # The surface has the keyboard once weston has activated it, a moment after its first
       # frame: Return again every 2 s until the credits come (a Return at the credits ends the
       # run as the space would).
@@ -97,8 +104,11 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
         kill "$run_pid" 2>/dev/null
         wait "$run_pid"
         status=$?
-        [[ $status == 0 ]] && pass "weston on X, $path: a key, the credits in the window, a key: status 0" ||
+        if [[ $status == 0 ]]; then
+          pass "weston on X, $path: a key, the credits in the window, a key: status 0"
+        else
           fail "weston on X, $path: status $status after the credits$(output "$work/out")"
+        fi
       else
         fail "weston on X, $path: no credits after a key$(output "$work/out")"
         kill "$run_pid" 2>/dev/null
@@ -114,13 +124,53 @@ if start_weston --backend=x11-backend.so --width=1024 --height=768; then
       kill -TERM "$run_pid"
       wait "$run_pid"
       status=$?
-      [[ $status == 255 ]] && pass "weston on X, $path: SIGTERM: status 255" ||
+      if [[ $status == 255 ]]; then
+        pass "weston on X, $path: SIGTERM: status 255"
+      else
         fail "weston on X, $path: SIGTERM gave status $status$(output "$work/out")"
+      fi
     else
       fail "weston on X, $path: no frame shown for SIGTERM$(output "$work/out")"
       kill "$run_pid" 2>/dev/null
       wait "$run_pid"
     fi
+    run_pid=
+  done
+  stop_weston
+fi
+
+# ---- The monitor look in the host's own Wayland buffers, against the shared unit's picture.
+if [[ ! -x $capture ]]; then
+  skip_part "the monitor look on Wayland: the capture tool is not built"
+elif start_weston --backend=x11-backend.so --width=1600 --height=1200; then
+  for look in 1 soft; do
+    option=--crt
+    [[ $look == soft ]] && option=--crt-soft
+    what="weston on X, software, ENDSCREEN_CRT=$look"
+    rm -rf "$work/expected" "$work/first.ppm" "$work/first.ppm.txt"
+    if ! "$capture" --quiet "$option" --scale 4 --aspect --png-frames "$work/expected" \
+      --frames 1 >/dev/null 2>&1; then
+      fail "$what: the capture tool failed"
+      continue
+    fi
+    ENDSCREEN_CRT=$look ENDSCREEN_PRESENTATION=software WAYLAND_DISPLAY=$socket env -u DISPLAY \
+      setsid "$probe" --first-visible "$work/first.ppm" </dev/null >"$work/out" 2>&1 &
+    run_pid=$!
+    if wait_for '[[ -s $work/first.ppm.txt ]] || ! kill -0 "$run_pid" 2>/dev/null' 30 &&
+      [[ -s $work/first.ppm.txt ]]; then
+      differing=$(compare -metric AE "$work/first.ppm" "$work/expected/frame-00001.png" null: 2>&1)
+      if [[ $differing == 0 ]] && grep -qx "size 1280 960" "$work/first.ppm.txt" &&
+        grep -qx "path software" "$work/first.ppm.txt"; then
+        pass "$what: the first frame is the unit's picture at 1280x960"
+      else
+        fail "$what: the first frame differs from the unit's in $differing pixels" \
+          "($(tr '\n' ' ' <"$work/first.ppm.txt"))$(output "$work/out")"
+      fi
+    else
+      fail "$what: no first frame$(output "$work/out")"
+    fi
+    kill -TERM "$run_pid" 2>/dev/null
+    wait "$run_pid" 2>/dev/null
     run_pid=
   done
   stop_weston
@@ -145,8 +195,11 @@ if start_weston --backend=headless-backend.so; then
     wait "$run_pid"
     status=$?
     run_pid=
-    [[ $status == 255 ]] && pass "headless weston, DISPLAY set: the window opened on X; SIGTERM: 255" ||
+    if [[ $status == 255 ]]; then
+      pass "headless weston, DISPLAY set: the window opened on X; SIGTERM: 255"
+    else
       fail "headless weston, DISPLAY set: SIGTERM gave status $status$(output "$work/out")"
+    fi
   else
     fail "headless weston, DISPLAY set: no window on X$(output "$work/out")"
     kill "$run_pid" 2>/dev/null
@@ -167,8 +220,11 @@ if start_weston --backend=headless-backend.so; then
     kill -TERM "$(cat "$work/pid")"
     wait_for "[[ -s '$work/status' ]]"
     status=$(cat "$work/status" 2>/dev/null)
-    [[ $status == 255 ]] && pass "headless weston, a terminal: the terminal host; SIGTERM: 255" ||
+    if [[ $status == 255 ]]; then
+      pass "headless weston, a terminal: the terminal host; SIGTERM: 255"
+    else
       fail "headless weston, a terminal: SIGTERM gave status '$status'$(output "$work/err")"
+    fi
   else
     fail "headless weston, a terminal: nothing drawn in the terminal$(output "$work/err")"
   fi

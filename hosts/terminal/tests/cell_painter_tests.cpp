@@ -230,29 +230,30 @@ TEST(CellPainterChoices, ShortestWayToDrawARow) {
     return std::string("\x1b[38;2;") + f + ";48;2;" + b + "m";
   };
   const std::string upper = "\xE2\x96\x80", lower = "\xE2\x96\x84";
-  for (const Case& c : std::vector<Case>{
-           {"one colour is a blank in the background", {}, {{1, 1}}, bg(R) + " "},
-           {"one colour is never a full block over another background",
-            {},
-            {{1, 2}, {1, 1}, {1, 2}},
-            both(R, G) + upper + bg(R) + " " + bg(G) + upper},
-           {"the half block turns over to keep a colour in force",
-            {},
-            {{1, 2}, {2, 3}},
-            both(R, G) + upper + fg(B) + lower},
-           {"a colour left free by a one-coloured cell is set for the next cell",
-            {},
-            {{1, 1}, {2, 1}},
-            both(G, R) + " " + upper},
-           {"an unchanged cell costing less than a cursor movement is sent again",
-            {{-1, -1}, {2, 2}},
-            {{1, 2}, {-2, -2}, {1, 2}},
-            both(R, G) + upper + " " + upper},
-           {"a run of unchanged cells is stepped over",
-            {},
-            {{1, 1}, {-2, -2}, {-2, -2}, {-2, -2}, {-2, -2}, {1, 1}},
-            bg(R) + " \x1b[4C "},
-       }) {
+  const std::vector<Case> cases{
+      {"one colour is a blank in the background", {}, {{1, 1}}, bg(R) + " "},
+      {"one colour is never a full block over another background",
+       {},
+       {{1, 2}, {1, 1}, {1, 2}},
+       both(R, G) + upper + bg(R) + " " + bg(G) + upper},
+      {"the half block turns over to keep a colour in force",
+       {},
+       {{1, 2}, {2, 3}},
+       both(R, G) + upper + fg(B) + lower},
+      {"a colour left free by a one-coloured cell is set for the next cell",
+       {},
+       {{1, 1}, {2, 1}},
+       both(G, R) + " " + upper},
+      {"an unchanged cell costing less than a cursor movement is sent again",
+       {{-1, -1}, {2, 2}},
+       {{1, 2}, {-2, -2}, {1, 2}},
+       both(R, G) + upper + " " + upper},
+      {"a run of unchanged cells is stepped over",
+       {},
+       {{1, 1}, {-2, -2}, {-2, -2}, {-2, -2}, {-2, -2}, {1, 1}},
+       bg(R) + " \x1b[4C "},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Palette colours{};
     colours.Bytes[3 * 1] = 63;      // red

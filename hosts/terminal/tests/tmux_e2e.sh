@@ -240,7 +240,7 @@ case "$case_name" in
     tmux_ send-keys -t 0 -l $'\e[200~paste'
     tmux_ send-keys -t 0 -l $'d\e[201~'
     until_input_read
-    kill -0 "$pid" 2> /dev/null && [ "$(pane_state '#{alternate_on}')" = 1 ] ||
+    { kill -0 "$pid" 2> /dev/null && [ "$(pane_state '#{alternate_on}')" = 1 ]; } ||
       stop "a paste ended the picture"
     tmux_ send-keys -t 0 x
     want_status=0
@@ -258,7 +258,7 @@ case "$case_name" in
     want_status=255
     ;;
   break-display)
-    tmux_ send-keys -t 0 'C-\'
+    tmux_ send-keys -t 0 "C-\\"
     want_status=255
     ;;
   break-closing)
@@ -266,7 +266,7 @@ case "$case_name" in
     # program is held there, so its signal waits for the program to go on.
     hold_when_closing x
     wait_until 2 stopped || stop "the program was not held"
-    tmux_ send-keys -t 0 'C-\'
+    tmux_ send-keys -t 0 "C-\\"
     wait_until 5 quit_pending || stop "Ctrl-\\ did not reach the held program as SIGQUIT"
     kill -CONT "$pid"
     want_status=255
@@ -354,7 +354,7 @@ if [ "$want_status" = 0 ] && [ "$case_name" != stop-fg ]; then
 elif [ "$case_name" = break-closing ]; then
   # The break is seen at the first write of the credits, which DOS answers with ^C and the end.
   capture "$work/pane"
-  grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ] ||
+  { grep -q '\[code/gfx' <(head -n 1 "$work/pane") && [ "$(sed -n 2p "$work/pane")" = "^C" ]; } ||
     stop "the screen is not the credits' first line and ^C"
   ! grep -q -e $'\xE2\x96\x80' -e $'\xE2\x96\x84' -e $'\xE2\x96\x88' "$work/pane" ||
     stop "the picture is left on the screen"

@@ -54,7 +54,7 @@ report() {
   cat "$work/stderr" "$work/stdout" 2> /dev/null
   echo "--- its status: $(cat "$work/status" 2> /dev/null)"
   echo "--- the screen xterm printed:"
-  cat "$work/screen" 2> /dev/null | sed '/^$/d'
+  sed '/^$/d' "$work/screen" 2> /dev/null
   echo "--- left for the shell: $(cat -v "$work/leftover" 2> /dev/null)"
   finish
 }

@@ -74,13 +74,13 @@ done
 echo "== behind a link of about 19 KiB/s"
 for size in "80 25" "200 60"; do
   for case in key interrupt; do
-    python3 "$here/../tests/slow_link.py" "$program" $size $case --report
+    python3 "$here/../tests/slow_link.py" "$program" "${size% *}" "${size#* }" "$case" --report
   done
 done
 echo "== behind sshd's side of a link of about 19 KiB/s, 50 ms each way"
 for size in "80 25" "200 60"; do
   for case in key interrupt; do
-    python3 "$here/../tests/slow_link.py" "$program" $size $case --sshd --report
+    python3 "$here/../tests/slow_link.py" "$program" "${size% *}" "${size#* }" "$case" --sshd --report
   done
 done
 echo "== against scripted terminals, 80x25"

@@ -7,7 +7,7 @@
 set -u
 build=$1
 out=$2
-# shellcheck source=../../../tools/testlib.sh
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 require_tools Xvfb xdotool import convert
 make_work

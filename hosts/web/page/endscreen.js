@@ -4,6 +4,7 @@
 import { FrameClock, MOST_FRAMES_PER_ANIMATION_FRAME, TICKS_PER_SECOND } from './clock.js';
 import { translateKey } from './keys.js';
 import { fetchModule } from './loader.js';
+import { setUpCrtLook } from './crt.js';
 import { Machine } from './machine.js';
 import {
   CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
@@ -383,6 +384,7 @@ fullscreen.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen().catch(() => {});
 });
+setUpCrtLook(canvas, fullscreen);
 document.addEventListener('fullscreenchange', () => {
   fullscreen.textContent = document.fullscreenElement ? 'leave fullscreen' : 'fullscreen';
   fitCanvas();

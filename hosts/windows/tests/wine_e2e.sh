@@ -245,8 +245,7 @@ case $group in
     fi
     if [[ -z $require_wm ]]; then
       openbox >"$work/openbox.log" 2>&1 &
-      wm_pid=$!
-      on_exit 'kill "$wm_pid"'
+      on_exit "kill $!"
       minimised() {
         xdotool windowminimize --sync "$id" 2>/dev/null
         # Nothing drawn for a second.

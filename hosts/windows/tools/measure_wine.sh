@@ -12,7 +12,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 require_tools Xvfb xdotool wine wineserver wineboot
 make_work
 cd "$work" || exit 1
-start_xvfb 1920x1080x24 || finish
+start_xvfb 1920x1080x24 || exit 1
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 echo "endscreen.exe: $(stat -c %s "$exe") bytes"
@@ -24,8 +24,7 @@ echo "a fresh Wine prefix: $((($(date +%s%N) - started) / 1000000)) ms"
 
 started=$(date +%s%N)
 setsid wine "$exe" </dev/null >/dev/null 2>&1 &
-run=$!
-on_exit 'kill "$run"'
+on_exit "kill $!"
 id=$(find_window endscreen 60) || { echo "no window"; exit 1; }
 echo "the window open: $((($(date +%s%N) - started) / 1000000)) ms after the start"
 pid=$(pgrep -f 'endscreen\.exe' | while read -r p; do

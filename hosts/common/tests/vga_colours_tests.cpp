@@ -1,9 +1,9 @@
-// What the hosts share: the DAC's colours and the text screen's character set.
+// The DAC's colours as the hosts show them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
-#include "hosts/common/Cp437.h"
 #include "hosts/common/VgaColours.h"
 
 namespace endscreen {
@@ -34,19 +34,6 @@ TEST(VgaColours, DefaultPaletteHasTheTextColoursGreysWheelAndBlacks) {
   EXPECT_EQ(entry(176), (V{0, 0, 16}));
   EXPECT_EQ(entry(247), (V{11, 12, 16}));
   for (int i = 248; i < 256; ++i) EXPECT_EQ(entry(i), (V{0, 0, 0})) << i;
-}
-
-TEST(Cp437, BoxDrawingAndAsciiBecomeTheirUnicodeCharacters) {
-  EXPECT_EQ(Cp437ToUnicode(0xC4), U'\u2500');
-  EXPECT_EQ(Cp437ToUnicode(0xCD), U'\u2550');
-  EXPECT_EQ(Cp437ToUnicode(0xB3), U'\u2502');
-  EXPECT_EQ(Cp437ToUnicode(0xFF), U'\u00A0');
-  EXPECT_EQ(Cp437ToUnicode('A'), U'A');
-  std::string utf8;
-  AppendCp437AsUtf8(0xC4, utf8);
-  AppendCp437AsUtf8(0xCD, utf8);
-  AppendCp437AsUtf8('x', utf8);
-  EXPECT_EQ(utf8, "\u2500\u2550x");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 # fails, and what it passes through.
 set -u
 runner=$1
-# shellcheck source-path=SCRIPTDIR source=../tools/testlib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/testlib.sh"
+# shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 make_work
 expect_timeout=10
 
@@ -15,6 +15,7 @@ head -c 64001 /dev/zero >"$work/long.bin"
 : >"$work/empty.bin"
 printf '\x40' | cat <(head -c 767 /dev/zero) - >"$work/bright.pal"
 mkfifo "$work/fifo"
+args=()
 while IFS= read -r line; do
   [[ -z $line || $line == \#* ]] && continue
   eval "args=($line)"
@@ -66,8 +67,8 @@ stray --frames-out "$work/never"
 --text-out "$work/no/such/file" --frames-out "$work/never"
 --text-out "$work" --frames-out "$work/never"
 CASES
-[[ $(grep -c . <<<"$("$runner" --bogus 2>&1)") == 1 ]] && "$runner" --bogus 2>&1 |
-  grep -q "unknown option --bogus" || fail "--bogus alone does not say unknown option"
+{ [[ $(grep -c . <<<"$("$runner" --bogus 2>&1)") == 1 ]] &&
+  "$runner" --bogus 2>&1 | grep -q "unknown option --bogus"; } || fail "--bogus alone does not say unknown option"
 
 # Numbers written as they should be are taken: hex with or without 0x, in either case.
 expect_status 0 "$runner" --key 3:0x1c0d --attribute 0x1E --heap 600000
@@ -75,7 +76,7 @@ expect_status 0 "$runner" --key 3:1C0D --key 4:3920 --break 900 --interrupt 901
 
 # A bare run ends after 140 frames and 20 closing ones, and writes every frame.
 expect_status 0 "$runner" --frames-out "$work/frames" --text-out "$work/text.txt"
-[[ $(ls "$work/frames" | grep -c '^[0-9]\{5\}\.bin$') == 160 ]] || fail "not 160 frames"
+[[ $(find "$work/frames" -name '[0-9][0-9][0-9][0-9][0-9].bin' | wc -l) == 160 ]] || fail "not 160 frames"
 [[ -e "$work/frames/00159.bin" && ! -e "$work/frames/00160.bin" ]] || fail "frames misnumbered"
 for f in 00000.bin final.bin; do
   [[ $(stat -c %s "$work/frames/$f") == 64000 ]] || fail "$f is not 64,000 bytes"
