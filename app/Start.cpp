@@ -16,16 +16,18 @@
 #include <initializer_list>
 
 #include "app/EndingSignals.h"
+#include "app/Options.h"
 
 int main(int argc, char** argv) {
-  // The one word the end screen answers without running: for packagers and bug reports.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("endscreen " ENDSCREEN_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
   sigset_t ending;
   endscreen::EndingSignals(ending);
   sigprocmask(SIG_BLOCK, &ending, nullptr);
+
+  // The options are read here, before any library is loaded: --help, --version and an option
+  // refused end the process here, with the signals still held back as for the run.
+  endscreen::LaunchChoice choice;
+  int status = 0;
+  if (!endscreen::ParseLaunchOptions(argc, argv, choice, status)) return status;
 
   // Beside this program in the build, in libexec once installed: found from where this program
   // is, never from the current folder, whose files are not ours to run.

@@ -1,5 +1,6 @@
-// endscreen-hosts: the end screen, on the best host this machine offers. No command line, no
-// settings. Started by endscreen, with the ending signals blocked.
+// endscreen-hosts: the end screen, on the best host this machine offers, or on the one the
+// command line chose. Started by endscreen, with the ending signals blocked and the options
+// already checked.
 //
 // The launcher owns the choice of host and nothing else: a desktop window when a display answers,
 // else the terminal it was started from, else one line saying there is neither.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/EndingSignals.h"
+#include "app/Options.h"
 #include "hosts/sdl/Window.h"
 #include "hosts/terminal/Launch.h"
 
@@ -36,13 +38,26 @@ void InterruptEndsTheRun() {
 
 // Chooses where the end screen runs and runs it there; the run ends the process itself. Returns
 // only when no host can show it, with the status for that.
-int RunOnAvailableHost() {
+int RunOnAvailableHost(const endscreen::LaunchChoice& choice) {
+  using Where = endscreen::LaunchChoice::Where;
   std::string no_display;
-  if (endscreen::sdl::DisplayReachable(no_display)) endscreen::sdl::RunInWindow();
+  if (choice.Host != Where::Terminal) {
+    if (endscreen::sdl::DisplayReachable(no_display)) {
+      endscreen::sdl::RunInWindow({.Fullscreen = choice.Fullscreen});
+    }
+    if (choice.Host == Where::Window) {
+      std::fprintf(stderr, "endscreen: --window: cannot open a window: %s\n", no_display.c_str());
+      return 1;
+    }
+  }
 
   // No display, but a terminal: the end screen is drawn in it.
   const char* no_terminal = endscreen::TerminalUnavailable();
   if (no_terminal == nullptr) endscreen::RunInTerminal();
+  if (choice.Host == Where::Terminal) {
+    std::fprintf(stderr, "endscreen: --terminal: cannot draw in the terminal: %s\n", no_terminal);
+    return 1;
+  }
 
   std::fprintf(stderr, "endscreen: nowhere to show the end screen: %s, and %s\n",
                no_display.c_str(), no_terminal);
@@ -51,7 +66,10 @@ int RunOnAvailableHost() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   InterruptEndsTheRun();
-  return RunOnAvailableHost();
+  endscreen::LaunchChoice choice;
+  int status = 0;
+  if (!endscreen::ParseLaunchOptions(argc, argv, choice, status)) return status;
+  return RunOnAvailableHost(choice);
 }

@@ -11,5 +11,5 @@ if [[ -x "$root/build/app/endscreen" ]]; then
   exec "$root/build/app/endscreen"
 fi
 mkdir -p "$root/out"
-"$root/build/endscreen-headless" --frames-out "$root/out/frames" --text-out "$root/out/text.txt"
+"$root/build/endscreen-headless" --force --frames-out "$root/out/frames" --text-out "$root/out/text.txt"
 echo "Frames in out/frames, the final text screen in out/text.txt"

@@ -113,6 +113,37 @@ expect_status() {  # EXPECTED COMMAND...
   [[ $got == "$expected" ]] || fail "$* gave status $got, not $expected: $(cat "$work/err")"
 }
 
+# Starts COMMAND with SIGINT, SIGTERM and SIGHUP at their defaults (a script's background job
+# would otherwise ignore SIGINT), waits until a file matching PATTERN (a glob) is there, sends it
+# SIGNAL and fails unless it ends with EXPECTED within $expect_timeout seconds (10 unless set).
+# Its output is in $work/out and $work/err.
+expect_signal_status() {  # SIGNAL EXPECTED PATTERN COMMAND...
+  local signal=$1 expected=$2 pattern=$3 pid got _
+  shift 3
+  env --default-signal=INT,TERM,HUP "$@" >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq $((${expect_timeout:-10} * 20))); do
+    compgen -G "$pattern" >/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! compgen -G "$pattern" >/dev/null; then
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    fail "$*: $pattern never appeared: $(cat "$work/err")"
+    return
+  fi
+  kill -s "$signal" "$pid"
+  for _ in $(seq $((${expect_timeout:-10} * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  got=$?
+  [[ $got == "$expected" ]] || fail "SIG$signal to $* gave status $got, not $expected: $(cat "$work/err")"
+}
+
 # Mounts a tmpfs of SIZE on $small (in $work) to fill up; fails when that cannot be done here.
 mount_small_disk() {  # SIZE
   small=$work/small

@@ -21,6 +21,30 @@ grep -q '^endscreen: nowhere to show the end screen: ' "$work/err" ||
   fail "no message saying where it looked: $(cat "$work/err")"
 [[ ! -s $work/out ]] || fail "standard output got: $(cat "$work/out")"
 
+# The options: --help and --version on standard output with status 0, anything else one line and
+# status 2, and --window or --terminal where that host cannot run one line and status 1.
+expect_status 0 "$endscreen" --help
+grep -q -- '--fullscreen' "$work/out" && grep -q '^Exit status:' "$work/out" && [[ ! -s $work/err ]] ||
+  fail "--help: $(cat "$work/out" "$work/err")"
+expect_status 0 "$endscreen" --version
+grep -qx 'endscreen [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+while IFS='|' read -r status args; do
+  # shellcheck disable=SC2086
+  setsid -w env -i PATH="$PATH" "$endscreen" $args </dev/null >"$work/out" 2>"$work/err"
+  got=$?
+  [[ $got == "$status" && $(wc -l <"$work/err") == 1 && ! -s $work/out ]] ||
+    fail "endscreen $args: status $got, not $status: $(cat "$work/out" "$work/err")"
+done <<'CASES'
+2|--bogus
+2|--window --terminal
+2|--fullscreen=yes
+2|stray
+1|--window
+1|--terminal
+1|--fullscreen
+CASES
+grep -q '^endscreen: nowhere to show the end screen: ' "$work/err" || fail "--fullscreen alone: $(cat "$work/err")"
+
 # A terminal that cannot draw (TERM=dumb) is named as such, not as no terminal at all.
 python3 - "$endscreen" << 'PY' || failures=$((failures + 1))
 import os, pty, sys
@@ -43,6 +67,52 @@ if code != 1 or b"this terminal cannot draw the end screen" not in said:
     sys.exit(1)
 PY
 
+# With a display: --terminal does not take the window (no terminal here: status 1), and
+# --fullscreen opens the window on the whole screen (a window manager to ask).
+if tool=$(first_missing Xvfb openbox xdotool xprop); then
+  skip_part "$tool is missing: --terminal and --fullscreen with a display are not checked"
+elif start_xvfb 1024x768x24; then
+  setsid -w "$endscreen" --terminal </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status == 1 ]] && grep -q -- '--terminal: cannot draw in the terminal' "$work/err" ||
+    fail "--terminal with a display and no terminal: status $status: $(cat "$work/err")"
+  openbox >"$work/openbox.log" 2>&1 &
+  # shellcheck disable=SC2034 # read by the clean-up command below
+  wm_pid=$!
+  on_exit 'kill "$wm_pid"'
+  # Each wait has a deadline long enough for a loaded machine, and says what it waited for.
+  deadline=$((SECONDS + 60))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
+    ((SECONDS < deadline)) || { fail "openbox did not start: $(cat "$work/openbox.log")"; break; }
+    sleep 0.1
+  done
+  setsid "$endscreen" --fullscreen </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  state=
+  if id=$(find_window endscreen 60); then
+    deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
+      state=$(xprop -id "$id" _NET_WM_STATE 2>/dev/null; xdotool getwindowgeometry "$id" 2>/dev/null)
+      [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *1024x768* ]] && break
+      sleep 0.1
+    done
+  else
+    # What the program is doing, for a window that never comes.
+    state="no window within 60 s; $(grep -h '^State' /proc/"$pid"/status 2>/dev/null)"
+    state+="; $(for t in /proc/"$pid"/task/*; do printf '%s:%s ' "$(cat "$t"/comm)" "$(cat "$t"/wchan)"; done 2>/dev/null)"
+  fi
+  [[ $state == *_NET_WM_STATE_FULLSCREEN* && $state == *1024x768* ]] ||
+    fail "--fullscreen: the window is not on the whole screen: $state $(cat "$work/out" "$work/err")"
+  kill -TERM "$pid"
+  deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  [[ $status == 255 ]] || fail "--fullscreen: SIGTERM gives status $status: $(cat "$work/out" "$work/err")"
+  unset DISPLAY
+fi
+
 # A display that never answers: the launcher waits in the display's handshake.
 mkdir -p /tmp/.X11-unix
 for n in $(seq 300 399); do [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break; done
@@ -60,8 +130,9 @@ finally:
     os.unlink(sys.argv[1])
 PY
 on_exit "kill $!"
-for _ in $(seq 100); do [[ -e $work/ready ]] && break; sleep 0.05; done
-[[ -e $work/ready ]] || { echo "FAIL: the silent display did not start"; exit 1; }
+deadline=$((SECONDS + 60))
+until [[ -e $work/ready ]] || ((SECONDS >= deadline)); do sleep 0.05; done
+[[ -e $work/ready ]] || { echo "FAIL: the silent display did not start within 60 s"; exit 1; }
 
 for signal in INT TERM HUP; do
   setsid env -i PATH="$PATH" DISPLAY="unix:$n" "$endscreen" </dev/null >/dev/null 2>&1 &

@@ -34,10 +34,65 @@ std::string AvError(int error) {
   return text;
 }
 
+uint32_t ReadBig32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+         static_cast<uint32_t>(at[2]) << 8 | at[3];
+}
+
+void WriteBig(uint8_t* at, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
+}
+
+// The boxes of an MP4 header between begin and end: calls found(type, box start, box end) for
+// each, and goes into the boxes that hold others.
+template <typename Found>
+void EachBox(uint8_t* begin, uint8_t* end, Found&& found) {
+  while (end - begin >= 8) {
+    const uint32_t size = ReadBig32(begin);
+    if (size < 8 || size > static_cast<uint64_t>(end - begin)) return;
+    const std::string type(reinterpret_cast<const char*>(begin + 4), 4);
+    found(type, begin, begin + size);
+    if (type == "moov" || type == "trak" || type == "mdia") EachBox(begin + 8, begin + size, found);
+    begin += size;
+  }
+}
+
 }  // namespace
 
 bool VideoWriter::KnowsExtension(const std::string& path) {
   return EndsWith(path, ".webm") || EndsWith(path, ".mp4");
+}
+
+int VideoWriter::MaxCrf(const std::string& path) { return EndsWith(path, ".webm") ? 63 : 51; }
+
+int VideoWriter::DefaultCrf(const std::string& path, bool full_chroma) {
+  if (EndsWith(path, ".webm")) return 24;
+  return full_chroma ? 12 : 14;
+}
+
+void VideoWriter::FillInDurations() {
+  // A fragmented MP4's header is written before any frame, with every duration 0; players then
+  // learn the length only as they read. The frame count is known before the first frame, so the
+  // movie's, the track's and the media's durations are written where they stand, each in its own
+  // time scale. The header keeps its size: the index at the end still points at its fragments.
+  uint32_t movie_scale = 0;
+  EachBox(header_.data(), header_.data() + header_.size(),
+          [&](const std::string& type, uint8_t* box, uint8_t* end) {
+            const bool long_form = end - box > 8 && box[8] == 1;
+            auto duration_in = [&](uint64_t scale) {
+              return (static_cast<uint64_t>(expected_frames_) * scale + kDisplayHz / 2) /
+                     kDisplayHz;
+            };
+            if (type == "mvhd" && end - box >= 40) {
+              movie_scale = ReadBig32(box + (long_form ? 28 : 20));
+              WriteBig(box + (long_form ? 32 : 24), duration_in(movie_scale), long_form ? 8 : 4);
+            } else if (type == "tkhd" && end - box >= 44 && movie_scale != 0) {
+              WriteBig(box + (long_form ? 36 : 28), duration_in(movie_scale), long_form ? 8 : 4);
+            } else if (type == "mdhd" && end - box >= 40) {
+              const uint32_t media_scale = ReadBig32(box + (long_form ? 28 : 20));
+              WriteBig(box + (long_form ? 32 : 24), duration_in(media_scale), long_form ? 8 : 4);
+            }
+          });
 }
 
 VideoWriter::~VideoWriter() { Release(); }
@@ -72,18 +127,28 @@ bool VideoWriter::Fail(const std::string& what, int av_error) {
 }
 
 int VideoWriter::WritePacket(void* opaque, uint8_t* bytes, int length) {
-  CheckedFile& file = static_cast<VideoWriter*>(opaque)->file_;
-  return file.Write(bytes, static_cast<size_t>(length)) ? length : AVERROR(EIO);
+  auto* writer = static_cast<VideoWriter*>(opaque);
+  if (writer->holding_header_) {
+    writer->header_.insert(writer->header_.end(), bytes, bytes + length);
+    return length;
+  }
+  return writer->file_.Write(bytes, static_cast<size_t>(length)) ? length : AVERROR(EIO);
 }
 
 int64_t VideoWriter::Seek(void* opaque, int64_t offset, int whence) {
   if ((whence & AVSEEK_SIZE) != 0) return -1;  // not known: the muxer does without
-  CheckedFile& file = static_cast<VideoWriter*>(opaque)->file_;
+  auto* writer = static_cast<VideoWriter*>(opaque);
+  if (writer->holding_header_) return AVERROR(ESPIPE);
+  CheckedFile& file = writer->file_;
   return file.Seek(offset, whence & ~AVSEEK_FORCE);
 }
 
-bool VideoWriter::Open(const std::string& path, int width, int height) {
+bool VideoWriter::Open(const std::string& path, int width, int height,
+                       const VideoSettings& settings) {
   Release();
+  holding_header_ = false;
+  header_.clear();
+  expected_frames_ = settings.ExpectedFrames;
   path_ = path;
   error_.clear();
   width_ = width;
@@ -117,8 +182,12 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
     av_free(buffer);
     return Fail("cannot write", AVERROR(ENOMEM));
   }
+  // A pipe or a terminal cannot go back: the muxers then write what needs no going back.
+  io_->seekable = file_.Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
   format_->pb = io_;
-  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Bit-exact: no random identifiers, no library versions, so that the same run gives the same
+  // bytes every time.
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
 
   codec_ = avcodec_alloc_context3(codec);
   if (codec_ == nullptr) return Fail("cannot write", AVERROR(ENOMEM));
@@ -127,31 +196,46 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
   codec_->time_base = AVRational{1, kDisplayHz};
   codec_->framerate = AVRational{kDisplayHz, 1};
   codec_->gop_size = 2 * kDisplayHz;
-  // Chroma at full resolution: the picture's colours change from one pixel to the next, and
-  // halving the chroma would smear every edge. BT.709 in the video range, tagged, so that
-  // players turn it back into the same colours.
-  codec_->pix_fmt = AV_PIX_FMT_YUV444P;
+  // BT.709 in the video range, tagged, so that players turn it back into the same colours.
+  // Chroma halved both ways (4:2:0) unless asked for at full resolution: every player takes
+  // 4:2:0, while 4:4:4 keeps the colour of every pixel, where the picture's colours change from
+  // one pixel to the next, at the cost of profiles that many players lack.
+  const AVPixelFormat pixel_format = settings.FullChroma ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+  codec_->pix_fmt = pixel_format;
   codec_->color_range = AVCOL_RANGE_MPEG;
   codec_->colorspace = AVCOL_SPC_BT709;
   codec_->color_primaries = AVCOL_PRI_BT709;
   codec_->color_trc = AVCOL_TRC_BT709;
+  // A fixed number of threads, whatever the machine: the encoders' bytes depend on it.
   codec_->thread_count = 4;
+  codec_->flags |= AV_CODEC_FLAG_BITEXACT;
   if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
+  const std::string crf =
+      std::to_string(settings.Crf >= 0 ? settings.Crf : DefaultCrf(path, settings.FullChroma));
+  // No look-ahead in either encoder: each frame goes out as it comes, so that the encoder holds
+  // a frame or two, not dozens (a capture's memory was three times the GIF's with it), for files
+  // a few per cent larger.
   if (webm) {
-    // Constant quality, high enough that the colours come back within a step or two (a mean
-    // difference under 1 per channel), at the encoder's real-time speed: its slower settings take
-    // ten times as long for a file a fifth smaller.
+    // Constant quality, high enough that the colours come back within a step or two, at the
+    // encoder's real-time speed: its slower settings take ten times as long for a file a fifth
+    // smaller.
     codec_->bit_rate = 0;
-    av_opt_set(codec_->priv_data, "crf", "24", 0);
+    av_opt_set(codec_->priv_data, "crf", crf.c_str(), 0);
     av_opt_set(codec_->priv_data, "deadline", "realtime", 0);
     av_opt_set(codec_->priv_data, "cpu-used", "8", 0);
-    av_opt_set(codec_->priv_data, "row-mt", "1", 0);
+    av_opt_set(codec_->priv_data, "lag-in-frames", "0", 0);
+    // A thread for each of the two tile columns a frame this wide has, rows not shared out
+    // among more: row threading took 12 MB more for a tenth of the time, and with it the bytes
+    // would depend on the number of threads.
+    codec_->thread_count = 2;
+    av_opt_set(codec_->priv_data, "row-mt", "0", 0);
   } else {
     av_opt_set(codec_->priv_data, "preset", "fast", 0);
-    av_opt_set(codec_->priv_data, "crf", "12", 0);
-    av_opt_set(codec_->priv_data, "profile", "high444", 0);
+    av_opt_set(codec_->priv_data, "tune", "zerolatency", 0);  // no B-frames, no look-ahead
+    av_opt_set(codec_->priv_data, "crf", crf.c_str(), 0);
+    av_opt_set(codec_->priv_data, "profile", settings.FullChroma ? "high444" : "high", 0);
   }
   status = avcodec_open2(codec_, codec, nullptr);
   if (status < 0) return Fail("cannot encode", status);
@@ -168,10 +252,18 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
     // Fragments of a key frame's group each, so that the muxer's index is written as it goes
     // rather than kept, a few bytes a frame, for the end of a run of any length.
     av_dict_set(&muxer_options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    holding_header_ = expected_frames_ > 0;
   }
   status = avformat_write_header(format_, &muxer_options);
   av_dict_free(&muxer_options);
   if (status < 0) return Fail("cannot write", status);
+  if (holding_header_) {
+    avio_flush(io_);
+    holding_header_ = false;
+    FillInDurations();
+    if (!file_.Write(header_.data(), header_.size())) return Fail("cannot write", 0);
+    header_ = {};
+  }
 
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
@@ -186,9 +278,11 @@ bool VideoWriter::Open(const std::string& path, int width, int height) {
   status = av_frame_get_buffer(frame_, 0);
   if (status < 0) return Fail("cannot write", status);
 
-  convert_ =
-      sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P,
-                     SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+  // Each pixel's own colour at 4:4:4; at 4:2:0 the average of each 2x2 square's.
+  convert_ = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixel_format,
+                            (settings.FullChroma ? SWS_POINT | SWS_FULL_CHR_H_INT : SWS_AREA) |
+                                SWS_ACCURATE_RND | SWS_BITEXACT,
+                            nullptr, nullptr, nullptr);
   if (convert_ == nullptr) return Fail("cannot convert colours for", 0);
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(convert_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);

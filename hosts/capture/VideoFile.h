@@ -20,6 +20,18 @@ struct SwsContext;
 
 namespace endscreen {
 
+// How a video is encoded.
+struct VideoSettings {
+  // Chroma at full resolution (4:4:4) rather than halved both ways (4:2:0), which every player,
+  // phone and site takes.
+  bool FullChroma = false;
+  // Constant quality: 0 (lossless) to 51 for H.264, 0 to 63 for VP9; -1 for the default.
+  int Crf = -1;
+  // The frames the video will hold, known before it starts: an MP4 carries the duration in its
+  // header. 0 when not known.
+  size_t ExpectedFrames = 0;
+};
+
 class VideoWriter {
  public:
   VideoWriter() = default;
@@ -29,9 +41,13 @@ class VideoWriter {
 
   // True when path ends in a video extension this writer knows (.webm, .mp4).
   static bool KnowsExtension(const std::string& path);
+  // The highest CRF the encoder for path takes.
+  static int MaxCrf(const std::string& path);
+  // The CRF used when none is given.
+  static int DefaultCrf(const std::string& path, bool full_chroma);
 
   // Starts the file; width and height must be even.
-  bool Open(const std::string& path, int width, int height);
+  bool Open(const std::string& path, int width, int height, const VideoSettings& settings = {});
   // One frame, shown for 1/70 s.
   bool Add(const IndexedImage& image);
   bool Add(const RgbImage& image);
@@ -51,7 +67,13 @@ class VideoWriter {
   static int WritePacket(void* opaque, uint8_t* bytes, int length);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
+  // The MP4's header, held back until its durations are filled in.
+  void FillInDurations();
+
   CheckedFile file_;
+  bool holding_header_ = false;
+  std::vector<uint8_t> header_;
+  size_t expected_frames_ = 0;
   std::string path_;
   std::string error_;
   AVFormatContext* format_ = nullptr;

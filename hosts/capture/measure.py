@@ -19,6 +19,10 @@ import sys
 import tempfile
 import time
 
+# The peaks a video capture of any length stays within, in MB (10^6 bytes): its encoder holds a
+# frame or two, with no look-ahead.
+AIMS_MB = {"mp4": 64, "webm": 90}
+
 
 def run(command):
     """Runs command, returns (peak RSS in MiB, seconds).
@@ -81,13 +85,22 @@ def main():
                                                     "--scale", "2", "--aspect"]))
 
     print(f"machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}")
-    print(f"{'run':28} {'frames':>9} {'peak MiB':>9} {'s/1000 frames':>14}")
+    print(f"{'run':28} {'frames':>9} {'peak MiB':>9} {'s/1000 frames':>14}  aim")
+    over = []
     for label, n, make in cases:
         if args.only not in label:
             continue
         shown = n + 20
         rss, seconds = run(make())
-        print(f"{label:28} {shown:>9} {rss:>9.1f} {seconds * 1000 / shown:>14.3f}", flush=True)
+        aim = next((mb for ext, mb in AIMS_MB.items() if f" {ext} " in label), None)
+        verdict = ""
+        if aim is not None:
+            within = rss * 1024 * 1024 <= aim * 1e6
+            verdict = f"<= {aim} MB: {'yes' if within else 'NO'}"
+            if not within:
+                over.append(f"{label}, {shown} frames: {rss:.1f} MiB")
+        print(f"{label:28} {shown:>9} {rss:>9.1f} {seconds * 1000 / shown:>14.3f}  {verdict}",
+              flush=True)
         for leftover in ("f", "p"):
             shutil.rmtree(os.path.join(work, leftover), ignore_errors=True)
 
@@ -102,6 +115,8 @@ def main():
         size = os.path.getsize(os.path.join(work, name))
         print(f"  {label:5} {size:>10,} bytes  {seconds:.2f} s")
     shutil.rmtree(work, ignore_errors=True)
+    if over:
+        sys.exit("above the aim: " + "; ".join(over))
 
 
 if __name__ == "__main__":

@@ -182,6 +182,34 @@ RunOptionResult ParseRunOption(const std::string& option, const std::string& val
   return RunOptionResult::Taken;
 }
 
+void AddRunOptions(CommandLine& line, RunOptions& options) {
+  struct Entry {
+    const char* Name;
+    const char* Value;
+    const char* Help;
+    bool Repeats;
+  };
+  static constexpr Entry kEntries[] = {
+      {"key", "N:WORD", "keystroke WORD (hex, scan code << 8 | ASCII) waiting after N frames",
+       true},
+      {"break", "N", "Ctrl-Break pressed after N frames", true},
+      {"interrupt", "N", "the operating system's interrupt raised after N frames", true},
+      {"heap", "BYTES", "the heap's capacity (default 600000)", false},
+      {"attribute", "HEX", "the text attribute at the cursor at start-up (default 07)", false},
+      {"picture", "FILE", "a 64,000-byte picture in place of the built-in one", false},
+      {"palette", "FILE", "a 768-byte palette (each byte 0..63) in place of the built-in one",
+       false},
+  };
+  for (const Entry& entry : kEntries) {
+    const std::string option = std::string("--") + entry.Name;
+    line.Add({entry.Name, entry.Value, entry.Help,
+              [&options, option](const std::string& value, std::string& error) {
+                return ParseRunOption(option, value, options, error) != RunOptionResult::Refused;
+              },
+              entry.Repeats});
+  }
+}
+
 void FinishRunOptions(RunOptions& options) {
   if (!options.AnyKey) {
     options.Setup.Events.push_back({HeadlessEvent::Kind::Keystroke, 140, 0x1C0D});

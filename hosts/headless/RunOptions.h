@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/CommandLine.h"
 #include "hosts/headless/HeadlessHost.h"
 
 namespace endscreen {
-
-inline constexpr const char* kRunOptionsUsage =
-    "  --key N:WORD      keystroke WORD (hex, scan code << 8 | ASCII) waiting after N frames\n"
-    "  --break N         Ctrl-Break pressed after N frames\n"
-    "  --interrupt N     the operating system's interrupt raised after N frames\n"
-    "  --heap BYTES      the heap's capacity (default 600000)\n"
-    "  --attribute HEX   the text attribute at the cursor at start-up (default 07)\n"
-    "  --picture FILE    a 64,000-byte picture in place of the built-in one\n"
-    "  --palette FILE    a 768-byte palette (each byte 0..63) in place of the built-in one\n";
 
 inline constexpr const char* kRunOptionsDefaultKey =
     "With no --key, Enter is pressed after 140 frames.\n";
@@ -56,6 +48,9 @@ bool IsRunOption(const std::string& option);
 // Refused sets error to a one-line reason.
 RunOptionResult ParseRunOption(const std::string& option, const std::string& value,
                                RunOptions& options, std::string& error);
+
+// The run's options into a program's command line, each taken into options.
+void AddRunOptions(CommandLine& line, RunOptions& options);
 
 // Called once every option has been taken: a run with no keystroke of its own gets Enter after
 // 140 frames, two seconds at 70 frames a second.

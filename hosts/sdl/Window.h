@@ -10,8 +10,13 @@ namespace endscreen::sdl {
 // missing in `missing`, and nothing is left open.
 bool DisplayReachable(std::string& missing);
 
+// How the window starts, as the command line asks.
+struct WindowOptions {
+  bool Fullscreen = false;  // the whole screen from the start (Alt+Enter still toggles)
+};
+
 // Runs the end screen in a window; the process ends inside, with the run's status. Call it only
 // after DisplayReachable has returned true.
-[[noreturn]] void RunInWindow();
+[[noreturn]] void RunInWindow(const WindowOptions& options = {});
 
 }  // namespace endscreen::sdl

@@ -15,6 +15,7 @@
 #include "hosts/sdl/KeyTranslation.h"
 #include "hosts/sdl/TypedAhead.h"
 #include "hosts/sdl/WaylandSeat.h"
+#include "hosts/sdl/Window.h"
 #include "hosts/sdl/WindowLoss.h"
 #include "video/PictureResource.h"
 
@@ -194,8 +195,9 @@ bool DisplayReachable(std::string& missing) {
   return true;
 }
 
-void RunInWindow() {
+void RunInWindow(const WindowOptions& options) {
   static WindowHost host;
+  if (options.Fullscreen) host.StartFullscreen();
   static ProgramOnStandInBios program(host);
   program.Run();
 }
@@ -298,14 +300,16 @@ void WindowHost::OpenWindow() {
   // SDL's renderers draw through OpenGL: a window made without it would be destroyed and made
   // again by the renderer, a second window coming up in place of the first.
   const uint32_t drawn_by = path_ == PresentationPath::Accelerated ? SDL_WINDOW_OPENGL : 0;
-  window_ =
-      SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | drawn_by);
+  const uint32_t size = fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  window_ = SDL_CreateWindow("endscreen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             320 * scale, 240 * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | drawn_by | size);
   if (window_ == nullptr) {
     std::fprintf(stderr, "endscreen: cannot open a window: %s\n", SDL_GetError());
     EndProcess(1);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   SetIconFromArtwork(window_);
   WatchForWindowLoss(window_);
   presenter_ = MakePresenter(path_, window_, crt_look_);

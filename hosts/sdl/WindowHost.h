@@ -69,6 +69,9 @@ class WindowHost final : public Host {
   void WriteStandardOutput(const char* text, uint32_t length) override;
   [[noreturn]] void EndProcess(uint8_t status) override;
 
+  // The window opens on the whole screen.
+  void StartFullscreen() { fullscreen_ = true; }
+
   // The way the window is drawn, once it is open.
   PresentationPath Path() const { return path_; }
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "hosts/headless/CheckedFile.h"
 
@@ -21,11 +24,17 @@ class CheckedFileTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
   }
-  void TearDown() override {
-    for (const char* name : {"/a", "/a.tmp", "/fifo"}) unlink((folder_ + name).c_str());
-    rmdir(folder_.c_str());
-  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
   bool Exists(const std::string& name) { return access((folder_ + name).c_str(), F_OK) == 0; }
+  // The names in the folder besides those given.
+  std::vector<std::string> Others(std::initializer_list<std::string> known) {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename();
+      if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+    }
+    return others;
+  }
 
   std::string folder_;
 };
@@ -35,9 +44,9 @@ TEST_F(CheckedFileTest, TheFileTakesItsNameOnlyWhenCommitted) {
   ASSERT_TRUE(file.Open(folder_ + "/a"));
   ASSERT_TRUE(file.Write("hello", 5));
   EXPECT_FALSE(Exists("/a")) << "named before it is complete";
-  EXPECT_TRUE(Exists("/a.tmp"));
+  EXPECT_EQ(Others({}).size(), 1u) << "no temporary beside it";
   ASSERT_TRUE(file.Commit()) << file.Error();
-  EXPECT_FALSE(Exists("/a.tmp"));
+  EXPECT_TRUE(Others({"a"}).empty());
   std::ifstream in(folder_ + "/a");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello");
 }
@@ -52,9 +61,23 @@ TEST_F(CheckedFileTest, AnAbandonedFileLeavesNothingAndTheOldFileStands) {
     ASSERT_TRUE(file.Open(folder_ + "/a"));
     ASSERT_TRUE(file.Write("new", 3));
   }  // destroyed without a commit
-  EXPECT_FALSE(Exists("/a.tmp"));
+  EXPECT_TRUE(Others({"a"}).empty());
   std::ifstream in(folder_ + "/a");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+TEST_F(CheckedFileTest, ANewFileHasTheUsualModeAndAReplacedOneKeepsItsOwn) {
+  const mode_t mask = umask(022);
+  umask(mask);
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(folder_ + "/a", "x", 1, error)) << error;
+  struct stat status {};
+  ASSERT_EQ(stat((folder_ + "/a").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask) << "a temporary's own 0600 left on the file";
+  ASSERT_EQ(chmod((folder_ + "/a").c_str(), 0604), 0);
+  ASSERT_TRUE(WriteWholeFile(folder_ + "/a", "y", 1, error)) << error;
+  ASSERT_EQ(stat((folder_ + "/a").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
 }
 
 TEST_F(CheckedFileTest, NamesThatAreNotFilesFailWithTheReasonOrAreWrittenInPlace) {

@@ -94,10 +94,10 @@ export ENDSCREEN_PRESENTATION=$path
 rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work"/stderr \
   "$work"/probe-output
   # ---- The first visible frame is the first one drawn, complete, in the stored colours, at 4:3.
-  "$headless" --break 1 --frames-out "$work/expected" >/dev/null
+  "$headless" --break 1 --force --frames-out "$work/expected" >/dev/null
   convert -size 256x1 -depth 8 "rgb:$work/expected/palette.bin" -evaluate multiply 4.047619 \
     "$work/clut.png"
-  convert -size 320x200 -depth 8 "gray:$work/expected/00000.bin" "$work/clut.png" \
+  convert -size 320x200 -depth 8 "gray:$work/expected/0000000000.bin" "$work/clut.png" \
     -interpolate Integer -clut "$work/first-expected.png"
   "$probe" --first-visible "$work/first.ppm" >"$work/probe-output" 2>&1 &
   probe_pid=$!

@@ -35,7 +35,7 @@ export function headlessRun(options) {
       status = error.status;
       output = error.stdout;
     }
-    const names = readdirSync(frames).filter((name) => /^\d{5}\.bin$/.test(name)).sort();
+    const names = readdirSync(frames).filter((name) => /^\d{10}\.bin$/.test(name)).sort();
     return {
       status,
       output: output.toString('latin1'),

@@ -92,8 +92,8 @@ ended_with() {  # STATUS WHAT
 
 # A break after the first frame: its status is the break's.
 "$headless" --break 1 --frames-out "$work/expected" >/dev/null
-[[ $? == 255 && -s $work/expected/00000.bin ]] || fail "the headless runner gave no frames"
-palette=$work/expected/palette.bin first_frame=$work/expected/00000.bin
+[[ $? == 255 && -s $work/expected/0000000000.bin ]] || fail "the headless runner gave no frames"
+palette=$work/expected/palette.bin first_frame=$work/expected/0000000000.bin
 
 case $group in
   picture)
