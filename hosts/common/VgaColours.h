@@ -4,13 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "hosts/common/VgaDac.h"
 #include "hosts/common/VgaTextColours.h"
 #include "wave/FrameBuffer.h"
 
 namespace endscreen {
-
-// The 6-bit DAC intensity 0..63 as an 8-bit value, round(v * 255 / 63): 0 stays 0, 63 is 255.
-constexpr uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63); }
 
 inline constexpr std::array<uint8_t, 64> kDacTo8Bit = [] {
   std::array<uint8_t, 64> table{};

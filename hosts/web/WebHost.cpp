@@ -11,6 +11,7 @@
 #include "hosts/common/Glyphs8x16.h"
 #include "hosts/common/KeyBuffer.h"
 #include "hosts/common/TextRaster.h"
+#include "hosts/common/VgaDac.h"
 #include "hosts/common/VgaTextColours.h"
 
 // The page's side. The first four may suspend the program (asyncify is told their names); the
@@ -51,16 +52,13 @@ struct Screen {
   uint32_t Canvas[kTextRasterWidth * kTextRasterHeight] = {};
 };
 
-// The DAC's 6-bit intensity as an 8-bit one, round(v * 255 / 63), and three of them as one opaque
-// canvas pixel.
-constexpr uint8_t EightBit(uint8_t six) {
-  return static_cast<uint8_t>(((six & 63) * 255 + 31) / 63);
-}
+// Three 6-bit DAC intensities as one opaque canvas pixel, by the hosts' 6-bit to 8-bit rule.
 constexpr uint32_t CanvasWord(uint8_t red, uint8_t green, uint8_t blue) {
   struct Bytes {
     uint8_t Red, Green, Blue, Alpha;
   };
-  return __builtin_bit_cast(uint32_t, Bytes{EightBit(red), EightBit(green), EightBit(blue), 255});
+  return __builtin_bit_cast(uint32_t,
+                            Bytes{DacTo8Bit(red), DacTo8Bit(green), DacTo8Bit(blue), 255});
 }
 constexpr uint32_t kBlack = CanvasWord(0, 0, 0);
 

@@ -3,11 +3,12 @@
 // the run ended.
 import { FrameClock, MOST_FRAMES_PER_ANIMATION_FRAME, TICKS_PER_SECOND } from './clock.js';
 import { translateKey } from './keys.js';
+import { fetchModule } from './loader.js';
 import { setUpCrtLook } from './crt.js';
 import { Machine } from './machine.js';
 import {
   CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
-  TEXT_HEIGHT, TEXT_WIDTH, anyBlinking, textLines,
+  TEXT_COLUMNS, TEXT_HEIGHT, TEXT_ROWS, TEXT_WIDTH, anyBlinking, rgbaWord, textLines,
 } from './screen.js';
 
 const $ = (id) => document.getElementById(id);
@@ -22,7 +23,8 @@ const TAP = { keystroke: 0x1c0d };
 let module = null;
 let machine = null;
 // 'loading' (no program yet: keys are queued), 'paused' (reduced motion: the first frame shown
-// still until a key, a tap or play), 'running', 'ended'.
+// still until a key, a tap or play), 'running', 'ended', 'failed' (the program could not be
+// loaded: the keyboard is the browser's again).
 let phase = 'loading';
 let queued = [];     // what the user pressed before the program ran, in order
 let carried = 0;     // program frames owed to the next animation frame
@@ -50,14 +52,32 @@ function useSize(width, height) {
   }
 }
 
+// Below this height of a character cell in CSS pixels the drawn text screen is too small to read,
+// and the credits are shown as text instead.
+const SMALLEST_CELL = 12;
+
+// The largest 4:3 box the stage holds, in CSS pixels.
+function stageBox() {
+  const stage = $('stage');
+  const style = getComputedStyle(stage);
+  const width = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const height = stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+  return Math.max(0, Math.min(width, (height * 4) / 3));
+}
+
 // The picture fills the largest 4:3 box with sharp pixels. The text screen is scaled by a whole
 // number of display pixels when that fills most of the box, and smoothly to the whole box
-// otherwise, so that no stroke of its letters is lost when it is shown smaller than 720 pixels.
+// otherwise, so that no stroke of its letters is lost when it is shown smaller than 720 pixels;
+// where its cells would be drawn under SMALLEST_CELL pixels high, as on a small phone, the
+// credits are shown as text in its place.
 function fitCanvas() {
   canvas.classList.remove('smooth');
   canvas.style.width = canvas.style.height = '';
-  if (canvas.width !== TEXT_WIDTH) return;
-  const box = canvas.getBoundingClientRect().width;
+  const box = stageBox();
+  const asText = canvas.width === TEXT_WIDTH && phase === 'ended' && (box * 3) / 4 / TEXT_ROWS < SMALLEST_CELL;
+  document.querySelector('main').classList.toggle('credits-as-text', asText);
+  status.creditsAsText = asText;
+  if (canvas.width !== TEXT_WIDTH || asText) return;
   const ratio = devicePixelRatio || 1;
   const whole = Math.floor((box * ratio) / TEXT_WIDTH);
   if (whole >= 1 && whole * TEXT_WIDTH >= 0.8 * box * ratio) {
@@ -81,6 +101,7 @@ function presentGraphics(now) {
   if (machine.shown) {
     if (status.presented.length < 8) status.presented.push(machine.framesWritten);
     if (status.firstFrameMs === null) status.firstFrameMs = now;
+    $('loading').hidden = true;
     if (!iconSet) setIcon();
   }
 }
@@ -184,25 +205,49 @@ function endingText() {
   }
 }
 
-// The text screen's lines in the page as text, for screen readers and for copying; addresses are
-// links.
+// A text colour (0..15) as CSS.
+function cssColour(index) {
+  const word = rgbaWord(...machine.textColours.subarray(index * 3, index * 3 + 3));
+  const rgb = new Uint8Array(new Uint32Array([word]).buffer);
+  return `rgb(${rgb[0]} ${rgb[1]} ${rgb[2]})`;
+}
+
+// The text screen's lines in the page as text, in the screen's colours, for screen readers, for
+// copying and for screens too small for the drawn text; addresses are links.
 function showCreditsText() {
   const credits = $('credits');
   credits.replaceChildren();
   const lines = machine.graphicsMode ? [] : textLines(machine.textCells);
-  for (const line of lines) {
+  const cells = machine.textCells;
+  const colours = new Map();
+  const colour = (index) => colours.get(index) ?? colours.set(index, cssColour(index)).get(index);
+  lines.forEach((line, row) => {
     const p = document.createElement('div');
-    let rest = line;
-    for (let m; (m = /(?:https?|ftp):\/\/\S+/.exec(rest)) !== null;) {
-      p.append(rest.slice(0, m.index));
-      const a = document.createElement('a');
-      a.href = a.textContent = m[0];
-      p.append(a);
-      rest = rest.slice(m.index + m[0].length);
+    // Runs of one attribute, inside or outside an address.
+    const links = [...line.matchAll(/(?:https?|ftp):\/\/\S+/g)].map((m) => [m.index, m.index + m[0].length]);
+    let parent = p;
+    for (let column = 0; column < line.length;) {
+      const link = links.find(([start, end]) => column >= start && column < end);
+      if (link && column === link[0]) {
+        parent = document.createElement('a');
+        parent.href = line.slice(link[0], link[1]);
+        p.append(parent);
+      }
+      const end = link ? link[1] : links.find(([start]) => start > column)?.[0] ?? line.length;
+      const attribute = cells[(row * TEXT_COLUMNS + column) * 2 + 1];
+      let next = column + 1;
+      while (next < end && cells[(row * TEXT_COLUMNS + next) * 2 + 1] === attribute) ++next;
+      const span = document.createElement('span');
+      span.textContent = line.slice(column, next);
+      span.style.color = colour(attribute & 15);
+      if ((attribute & 0x70) !== 0) span.style.backgroundColor = colour((attribute >> 4) & 7);
+      parent.append(span);
+      if (link && next === link[1]) parent = p;
+      column = next;
     }
-    p.append(rest || '\u00a0');
+    if (line === '') p.append('\u00a0');
     credits.append(p);
-  }
+  });
   $('copy').hidden = lines.length === 0;
   return lines;
 }
@@ -211,16 +256,25 @@ function finish() {
   phase = 'ended';
   Object.assign(status, { ended: true, exitStatus: machine.status, framesWritten: machine.framesWritten });
   $('hint').hidden = true;
+  $('keyboard-hint').hidden = true;
   $('play').hidden = true;
   $('status').textContent = endingText();
   status.creditLines = showCreditsText();
   $('again').hidden = false;
+  fitCanvas();
 }
 
+// The program cannot run: say what failed and what to do, and leave the keyboard to the browser
+// (so that a reload, the developer tools and Tab work again).
 function fail(text) {
+  phase = 'failed';
+  queued = [];
   $('message').textContent = text;
   $('message').hidden = false;
   $('hint').hidden = true;
+  $('keyboard-hint').hidden = true;
+  $('loading').hidden = true;
+  $('play').hidden = true;
 }
 
 // A key or tap: to the program while it runs, queued until it does.
@@ -258,8 +312,16 @@ async function run() {
   $('status').textContent = '';
   $('credits').replaceChildren();
   $('hint').hidden = false;
+  $('keyboard-hint').hidden = fullscreen.hidden;
   resetStatus();
-  machine = await Machine.start(module);
+  try {
+    machine = await Machine.start(module);
+  } catch (error) {
+    fail(`Cannot start the program (${error.message}). Reload the page to try again; if it goes on, `
+      + 'copy the folder to the server again.');
+    console.error(error);
+    return;
+  }
   // What was typed while the page loaded, in order, before the program's first step: a key
   // waiting at the start ends the picture after two frames, as on a PC.
   for (const meaning of queued) {
@@ -279,21 +341,22 @@ async function run() {
     phase = 'running';
   }
   playRequested = false;
-  canvas.focus();
+  // Where keys are read from; no ring unless the reader goes there with Tab.
+  canvas.focus({ focusVisible: false });
   requestAnimationFrame(animationFrame);
 }
 
 // Every key the program knows belongs to it while it runs or is about to, wherever the focus is
 // on the page; the browser's default for that key is suppressed.
 addEventListener('keydown', (event) => {
-  if (phase === 'ended') return;
+  if (phase === 'ended' || phase === 'failed') return;
   const meaning = translateKey(event);
   if (meaning === null) return;
   event.preventDefault();
   give(meaning);
 });
 canvas.addEventListener('pointerdown', (event) => {
-  if (phase === 'ended' || event.button !== 0) return;
+  if (phase === 'ended' || phase === 'failed' || event.button !== 0) return;
   event.preventDefault();
   canvas.focus();
   give(TAP);
@@ -330,14 +393,12 @@ document.addEventListener('fullscreenchange', () => {
 async function load() {
   resetStatus();
   try {
-    // Bytes first and then compile, so that no server needs the right type for .wasm.
-    const response = await fetch(new URL('endscreen.wasm', import.meta.url));
-    if (!response.ok) throw new Error(`endscreen.wasm: ${response.status} ${response.statusText}`);
-    module = await WebAssembly.compile(await response.arrayBuffer());
+    module = await fetchModule();
   } catch (error) {
-    fail(`Cannot load the program (${error.message}). Serve this folder from a web server, for `
-      + 'example with  python3 -m http.server 8000  run in it.');
-    throw error;
+    // Opened as a file, the page has said already why nothing can load.
+    fail(location.protocol === 'file:' ? $('message').textContent : error.message);
+    console.error(error.message);
+    return;
   }
   await run();
 }

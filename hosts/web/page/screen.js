@@ -3,6 +3,8 @@
 // drawText); the colour rule here is what the tests check the module's pixels against. Pure
 // functions over typed arrays, so that node can check them without a browser.
 
+import { DAC_TO_8BIT } from './vgatable.js';
+
 export const FRAME_COLUMNS = 320;
 export const FRAME_ROWS = 200;
 export const TEXT_COLUMNS = 80;
@@ -12,13 +14,9 @@ export const CELL_HEIGHT = 16;
 export const TEXT_WIDTH = TEXT_COLUMNS * CELL_WIDTH;
 export const TEXT_HEIGHT = TEXT_ROWS * CELL_HEIGHT;
 
-// The blink periods in 70 Hz frames, as the VGA has them: the cursor changes every 8 frames,
-// blinking characters every 16.
-export const CURSOR_BLINK_FRAMES = 8;
-export const CHARACTER_BLINK_FRAMES = 16;
-
-// The DAC's 6-bit intensity as an 8-bit one: round(v * 255 / 63).
-export const DAC_TO_8BIT = Uint8Array.from({ length: 64 }, (_, v) => Math.floor((v * 255 + 31) / 63));
+// The DAC's 6-bit to 8-bit table, round(v * 255 / 63), and the blink periods in 70 Hz frames
+// (the cursor's, the blinking characters'), made at build time from the hosts' own.
+export { CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, DAC_TO_8BIT } from './vgatable.js';
 
 const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 

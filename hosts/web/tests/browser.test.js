@@ -1,283 +1,368 @@
-// The page in Chromium from a plain static server: the canvas shows the program's frames in their
-// colours, from the first complete one; keys (typed before the start too) and taps end the loop;
-// the credits stay on the text screen as the headless host has them, also as text; the end is told
-// under the picture; and nothing goes to the console as an error.
+// The page in a browser engine (ENDSCREEN_ENGINE: chromium, firefox or webkit) from a plain static
+// server: the canvas shows the program's frames in their colours, from the first complete one;
+// keys (typed before the start too) and taps end the loop; the credits stay on the text screen as
+// the headless host has them, also as text; the end is told under the picture; nothing goes to
+// the console as an error; a page that cannot load says so and leaves the keyboard alone; every
+// focus stop shows; axe-core finds nothing. A failing check prints what the page logged.
 import assert from 'node:assert/strict';
-import { pathToFileURL } from 'node:url';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import { Machine } from '../page/machine.js';
-import { DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH } from '../page/screen.js';
-import { openBrowser, readCanvas } from './browser.js';
+import { CONSOLE_RECORDER, ENGINES, openTab } from './engines.js';
+import {
+  KEY_RECORDER, animationFrames, axeViolations, checkCreditsCanvas, checkLayout, differingPixels, ended, expectedPixels,
+  framesShown, problems, readCanvas, readCredits, status, text, textLook, until, visible, waitFor, walkFocus,
+} from './page-checks.js';
 import { serve } from './static-server.js';
-import { headlessRun, pictureColours, siteDir, wasmBytes } from './support.js';
-import { moduleGlyphs, referenceText, reportCells, reportCursor } from './text-reference.js';
+import { headlessRun, pageModule, pictureColours, required, siteDir, wasmBytes } from './support.js';
+
+const { DAC_TO_8BIT, TEXT_WIDTH } = await pageModule('screen.js');
+
+const ENGINE = required('ENDSCREEN_ENGINE');
+assert.ok(ENGINES.includes(ENGINE), `ENDSCREEN_ENGINE=${ENGINE}`);
 
 let server;
-before(async () => { server = await serve(siteDir()); });
+before(async () => {
+  server = await serve(siteDir());
+  // WebDriver does not report the console: the page keeps it for the test to read.
+  if (ENGINE === 'webkit') server.prelude.push(CONSOLE_RECORDER);
+});
 after(async () => { await server?.close(); });
 
-// A browser for one group of tests, collecting whatever the page reports as an error.
-async function pageIn(options) {
-  const browser = await openBrowser(options);
-  const problems = [];
-  browser.page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+// A tab for one group of checks; each check that fails says what the page logged.
+function group(options) {
+  const holder = { tab: null };
+  before(async () => { holder.tab = await openTab(ENGINE, options); });
+  after(async () => { await holder.tab?.close(); });
+  holder.check = (name, body) => test(name, async () => {
+    try {
+      await body(holder.tab);
+    } catch (error) {
+      const lines = await holder.tab?.log().catch((e) => [`(not readable: ${e.message})`]) ?? [];
+      throw new Error(`${error.message}\n--- what the page logged in ${ENGINE} ---\n${lines.join('\n') || '(nothing)'}`,
+        { cause: error });
+    }
   });
-  browser.page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
-  browser.page.on('requestfailed', (request) => problems.push(`request: ${request.url()}`));
-  return { ...browser, problems };
+  return holder;
 }
 
-// A frame of palette indices as the canvas should show it: RGBA through round(v * 255 / 63).
-function expectedPixels(indices, colours) {
-  const out = Buffer.alloc(indices.length * 4);
-  for (let i = 0; i < indices.length; ++i) {
-    const c = indices[i] * 3;
-    out[i * 4] = DAC_TO_8BIT[colours[c]];
-    out[i * 4 + 1] = DAC_TO_8BIT[colours[c + 1]];
-    out[i * 4 + 2] = DAC_TO_8BIT[colours[c + 2]];
-    out[i * 4 + 3] = 255;
-  }
-  return out;
-}
-
-function differingPixels(actual, expected) {
-  let count = 0;
-  for (let i = 0; i < expected.length; i += 4) if (actual.compare(expected, i, i + 4, i, i + 4) !== 0) ++count;
-  return count;
-}
-
-// How the canvas is shown: its size in display pixels and whether its pixels stay sharp.
-const textLook = (page) => page.locator('#screen').evaluate((canvas) => {
-  const box = canvas.getBoundingClientRect();
-  return {
-    width: Math.round(box.width * devicePixelRatio),
-    height: Math.round(box.height * devicePixelRatio),
-    sharp: getComputedStyle(canvas).imageRendering === 'pixelated',
-  };
-});
-
-const ended = (page) => page.waitForFunction(() => window.endscreen.ended, null, { timeout: 30000 });
-const statusLine = (page) => page.locator('#status').textContent();
-
-// The canvas box is 4:3, and the bar with the hint lies below it, not over it.
-async function checkLayout(page, viewport) {
-  const box = await page.locator('#screen').boundingBox();
-  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `canvas ${box.width}x${box.height} in ${viewport}`);
-  assert.ok(box.width <= viewport.width + 0.5 && box.y + box.height <= viewport.height + 0.5, `inside ${viewport}`);
-  const bar = await page.locator('#bar').boundingBox();
-  assert.ok(bar.y >= box.y + box.height - 0.5, 'the bar is under the picture');
-}
-
-describe('a desktop window of 1920x1080', () => {
+describe(`${ENGINE}: a desktop window of 1920x1080`, () => {
   const viewport = { width: 1920, height: 1080 };
-  let browser;
-  before(async () => { browser = await pageIn({ viewport, permissions: ['clipboard-read', 'clipboard-write'] }); });
-  after(async () => { await browser?.close(); });
+  const { check } = group({ viewport, clipboard: true });
+  const expected = headlessRun(['--key', '500:1C0D']);
 
-  test('the page plays the picture from its first frame, ends on a key and keeps the credits', async () => {
-    const { page } = browser;
+  check('the page plays the picture from its first frame, ends on a key and keeps the credits', async (tab) => {
     // Until a key is pressed every frame is the same whenever the key comes later.
-    const expected = headlessRun(['--key', '500:1C0D']);
     const colours = pictureColours();
-
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.endscreen.framesShown >= 20, null, { timeout: 30000 });
-    assert.equal(await page.title(), 'endscreen: the end screen');
-    assert.equal(await page.isVisible('#again'), false, 'no play-again button while the program runs');
-    assert.equal(await page.locator('#hint').textContent(), 'press any key or tap');
-    assert.equal(await page.isVisible('#hint'), true);
+    await tab.goto(server.url);
+    await framesShown(tab, 20);
+    assert.equal(await tab.evaluate(() => document.title), 'endscreen: the end screen');
+    assert.equal(await visible(tab, '#again'), false, 'no play-again button while the program runs');
+    assert.equal(await text(tab, '#hint'), 'press any key or tap');
+    assert.equal(await visible(tab, '#hint'), true);
+    assert.equal(await visible(tab, '#loading'), false, 'no loading line once the picture shows');
     // The first complete frame was on the canvas at its own tick.
-    assert.equal((await page.evaluate(() => window.endscreen.presented))[0], 1, 'frame 1 presented first');
-    assert.match(await page.locator('#icon').getAttribute('href'), /^data:image\/png;base64,/, 'an icon of the picture');
+    assert.equal((await status(tab)).presented[0], 1, 'frame 1 presented first');
+    assert.match(await tab.evaluate(() => document.getElementById('icon').getAttribute('href')), /^data:image\/png;base64,/,
+      'an icon of the picture');
 
     for (let sample = 0; sample < 3; ++sample) {
-      const shown = await readCanvas(page);
+      const shown = await readCanvas(tab);
       assert.deepEqual([shown.width, shown.height], [320, 200]);
       assert.ok(shown.frame >= 2 && shown.frame < 500, `frame ${shown.frame}`);
       const wanted = expectedPixels(expected.frames[shown.frame - 1], colours);
       assert.equal(differingPixels(shown.pixels, wanted), 0, `canvas against frame ${shown.frame}`);
     }
-    await checkLayout(page, viewport);
+    await checkLayout(tab, viewport);
 
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.endscreen.ended && window.endscreen.textScreen, null, { timeout: 30000 });
-    assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 0);
-    assert.equal(await statusLine(page), 'The end: the credits (exit status 0).');
-    assert.equal(await page.isVisible('#again'), true);
-    assert.equal(await page.isVisible('#hint'), false, 'the hint goes with the program');
-
-    // The credits canvas against the headless host's text screen, drawn apart from the module's
-    // raster; the cursor may be in either phase.
-    const credits = await readCanvas(page);
-    assert.deepEqual([credits.width, credits.height], [TEXT_WIDTH, TEXT_HEIGHT]);
-    const machine = await Machine.start(wasmBytes());
-    const glyphs = moduleGlyphs(machine.exports);
-    const textColours = Buffer.concat([Buffer.from(machine.textColours), Buffer.alloc(768 - 48)]);
-    const cells = reportCells(expected.report);
-    assert.ok(cells.includes(0xc4) && cells.includes(0xcd), 'the banner\'s box lines are in the report');
-    const matches = [true, false].some((on) => {
-      const indices = referenceText(cells, glyphs, { ...reportCursor(expected.report), on }, true);
-      return differingPixels(credits.pixels, expectedPixels(indices, textColours)) === 0;
-    });
-    assert.ok(matches, 'the canvas shows the headless host\'s credits');
+    await tab.press('Enter');
+    await waitFor(tab, 'the credits', () => window.endscreen.ended && window.endscreen.textScreen);
+    assert.equal((await status(tab)).exitStatus, 0);
+    assert.equal(await text(tab, '#status'), 'The end: the credits (exit status 0).');
+    assert.equal(await visible(tab, '#again'), true);
+    assert.equal(await visible(tab, '#hint'), false, 'the hint goes with the program');
+    await checkCreditsCanvas(tab, expected.report);
 
     // The same lines as text in the page, the addresses as links.
-    const lines = await page.evaluate(() => window.endscreen.creditLines);
+    const lines = (await status(tab)).creditLines;
     const reportLines = expected.report.split('\n').slice(0, 25).map((line) => line.trimEnd());
     assert.deepEqual(lines, reportLines.slice(0, lines.length));
     assert.equal(lines.length, 8, 'the ninth line is empty');
-    const links = await page.locator('#credits a').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+    assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('#credits > div')]
+      .map((d) => d.textContent.replace(/\u00a0$/, ''))), lines);
+    const links = await tab.evaluate(() => [...document.querySelectorAll('#credits a')].map((a) => a.getAttribute('href')));
     assert.equal(links.length, 3);
     assert.ok(links.every((href) => /^(http|ftp):\/\//.test(href)), links.join(' '));
-    await page.click('#copy');
-    await page.waitForFunction(() => document.getElementById('status').textContent.includes('copied'));
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), lines.join('\n'));
+    await tab.click('#copy');
+    const told = await waitFor(tab, 'the copy', () => /copied|selected/.test(document.getElementById('status').textContent)
+      && document.getElementById('status').textContent);
+    if (ENGINE === 'chromium') {
+      assert.match(told, /copied/);
+      assert.equal(await tab.evaluate(() => navigator.clipboard.readText()), lines.join('\n'));
+    } else if (/selected/.test(told)) {
+      assert.equal((await tab.evaluate(() => getSelection().toString())).includes(lines[3].trim()), true, told);
+    }
 
     // Idle: as the cursor blinks only its cell is drawn again.
-    const drawn = await page.evaluate(() => ({ ...window.endscreen.textDrawn }));
-    await page.waitForTimeout(600);
-    const later = await page.evaluate(() => ({ ...window.endscreen.textDrawn }));
-    assert.equal(later.whole, drawn.whole, 'no whole redraw while idle');
-    assert.ok(later.cells - drawn.cells >= 3, `${later.cells - drawn.cells} cell redraws in 0.6 s`);
-    assert.equal((await readCanvas(page)).width, TEXT_WIDTH);
+    const drawn = (await status(tab)).textDrawn;
+    await waitFor(tab, 'three redraws of the cursor\'s cell', (cells) => window.endscreen.textDrawn.cells - cells >= 3, drawn.cells);
+    assert.equal((await status(tab)).textDrawn.whole, drawn.whole, 'no whole redraw while idle');
+    assert.equal((await readCanvas(tab)).width, TEXT_WIDTH);
 
     // The credits at other window sizes: a whole number of display pixels per pixel, sharp,
     // where that fills the box; smooth where it does not, never shrunk with sharp pixels.
     for (const [width, height, sharp] of [[880, 760, true], [1100, 800, false], [500, 400, false], [1920, 1080, false]]) {
-      await page.setViewportSize({ width, height });
-      // The page fits the canvas when it sees the new size, before the next frame is painted.
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const look = await textLook(page);
-      assert.equal(look.sharp, sharp, `${width}x${height}: ${JSON.stringify(look)}`);
-      if (sharp) assert.equal(look.width, TEXT_WIDTH, `${width}x${height}`);
-      assert.ok(Math.abs(look.width / look.height - 4 / 3) < 0.01, `${width}x${height}: 4:3`);
+      await tab.setViewport(width, height);
+      // The page fits the canvas when it sees the new size, before that size is painted; the
+      // look settles on the right one, or the deadline shows the last.
+      const fits = (look) => look.sharp === sharp && (!sharp || look.width === TEXT_WIDTH)
+        && Math.abs(look.width / look.height - 4 / 3) < 0.01;
+      await until(`the credits fitted to ${width}x${height} (${sharp ? 'sharp' : 'smooth'}, 4:3)`, async () => {
+        const look = await textLook(tab, width, height);
+        if (!fits(look)) throw new Error(JSON.stringify(look));
+        return look;
+      });
     }
-    assert.deepEqual(browser.problems, []);
+    assert.deepEqual(await problems(tab), []);
   });
 
-  test('play again starts a fresh run; Ctrl+Pause breaks it and the status says so', async () => {
-    const { page } = browser;
-    await page.click('#again');
-    await page.waitForFunction(() => window.endscreen.framesShown >= 5 && !window.endscreen.ended, null, { timeout: 30000 });
-    assert.equal(await page.isVisible('#again'), false);
-    assert.equal(await statusLine(page), '');
-    assert.equal((await readCanvas(page)).width, 320);
-
-    await page.keyboard.press('Control+Pause');
-    await ended(page);
-    assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 255);
-    assert.equal(await statusLine(page), 'Stopped with Ctrl-Break (exit status 255).');
-    assert.equal(await page.isVisible('#again'), true);
-    assert.deepEqual(browser.problems, []);
+  check('after the credits every Tab stop shows its focus, links too; axe-core finds nothing', async (tab) => {
+    assert.deepEqual(await axeViolations(tab), [], 'the credits');
+    const stops = await walkFocus(tab);
+    const fullscreen = await tab.evaluate(() => document.fullscreenEnabled);
+    for (const name of ['again', 'copy', ...(fullscreen ? ['fullscreen'] : []), 'screen']) {
+      assert.ok(stops.includes(name), `${name} among ${stops.join(', ')}`);
+    }
+    // The credits' links are stops too, and show the credits as text while they have the focus.
+    assert.equal(stops.filter((name) => /^(http|ftp):/.test(name)).length, 3, stops.join(', '));
+    assert.deepEqual(await problems(tab), []);
   });
 
-  test('keys typed before the program runs end it after two frames', async () => {
-    const { page } = browser;
+  check('play again starts a fresh run; Ctrl+Pause breaks it and the status says so', async (tab) => {
+    await tab.click('#again');
+    await waitFor(tab, 'a fresh run', () => window.endscreen.framesShown >= 5 && !window.endscreen.ended);
+    assert.equal(await visible(tab, '#again'), false);
+    assert.equal(await text(tab, '#status'), '');
+    assert.equal((await readCanvas(tab)).width, 320);
+    assert.deepEqual(await axeViolations(tab), [], 'the picture');
+    // The keyboard hint says how to reach fullscreen without the pointer.
+    if (await tab.evaluate(() => document.fullscreenEnabled)) {
+      assert.match(await text(tab, '#keyboard-hint'), /Tab reaches fullscreen once the credits are shown/);
+      assert.equal(await visible(tab, '#keyboard-hint'), true);
+    }
+
+    await tab.press('Control+Pause');
+    await ended(tab);
+    assert.equal((await status(tab)).exitStatus, 255);
+    assert.equal(await text(tab, '#status'), 'Stopped with Ctrl-Break (exit status 255).');
+    assert.equal(await visible(tab, '#again'), true);
+    assert.deepEqual(await problems(tab), []);
+  });
+
+  check('a loading line until the first frame; keys typed before the program runs end it after two frames', async (tab) => {
     // The module is held back until a key has been typed on the loaded page.
     let release;
     const held = new Promise((resolve) => { release = resolve; });
-    await page.route('**/endscreen.wasm', async (route) => {
+    server.answer('/endscreen.wasm', async (request, response, body) => {
       await held;
-      await route.continue();
+      response.writeHead(200, { 'content-type': 'application/wasm' }).end(body);
     });
-    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-    await page.waitForFunction(() => window.endscreen !== undefined);
-    await page.keyboard.press('Space');
-    assert.equal(await page.evaluate(() => window.endscreen.framesShown), 0, 'nothing ran yet');
-    release();
-    await ended(page);
-    await page.unroute('**/endscreen.wasm');
-    assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 0);
-    assert.equal(await page.evaluate(() => window.endscreen.framesWritten), 2 + 20);
-    assert.deepEqual(browser.problems, []);
+    try {
+      await tab.goto(server.url);
+      await waitFor(tab, 'the page script', () => window.endscreen !== undefined);
+      assert.equal(await visible(tab, '#loading'), true, 'the loading line');
+      assert.match(await text(tab, '#loading'), /^loading/);
+      await tab.press('Space');
+      assert.equal((await status(tab)).framesShown, 0, 'nothing ran yet');
+    } finally {
+      release();
+      server.answer('/endscreen.wasm', null);
+    }
+    await ended(tab);
+    const { exitStatus, framesWritten } = await status(tab);
+    assert.deepEqual([exitStatus, framesWritten], [0, 2 + 20]);
+    assert.equal(await visible(tab, '#loading'), false);
+    assert.deepEqual(await problems(tab), []);
   });
 
-  test('out of memory: the report and status 203 under the picture', async () => {
-    const { page } = browser;
+  check('out of memory: the report and status 203 under the picture', async (tab) => {
     // A machine with room for the picture only: the module's heap cut to one block.
-    await page.addInitScript(() => {
+    const limit = `(() => {
       const instantiate = WebAssembly.instantiate;
       WebAssembly.instantiate = async (...args) => {
         const instance = await instantiate(...args);
         instance.exports.endscreen_limit_heap(1);
         return instance;
       };
-    });
-    await page.goto(server.url);
-    await ended(page);
-    assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 203);
-    assert.match(await statusLine(page), /^Out of memory: Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\. \(exit status 203\)\.$/);
-    assert.equal(await page.isVisible('#again'), true);
-    assert.deepEqual(browser.problems, []);
+    })();`;
+    server.prelude.push(limit);
+    try {
+      await tab.goto(server.url);
+      await ended(tab);
+    } finally {
+      server.prelude.splice(server.prelude.indexOf(limit), 1);
+    }
+    assert.equal((await status(tab)).exitStatus, 203);
+    assert.match(await text(tab, '#status'), /^Out of memory: Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\. \(exit status 203\)\.$/);
+    assert.equal(await visible(tab, '#again'), true);
+    assert.deepEqual(await problems(tab), []);
   });
 });
 
-describe('a phone of 375x667 with a touch screen', () => {
+describe(`${ENGINE}: a page that cannot load its program`, () => {
+  const { check } = group({});
+  const failures = [
+    ['the module missing', '/endscreen.wasm', (request, response) => response.writeHead(404).end(), /404.*endscreen\.wasm.*Reload/],
+    ['the connection broken', '/endscreen.wasm', (request, response) => response.socket.destroy(), /endscreen\.wasm could not be fetched.*Reload/],
+    ['a module that is no module', '/endscreen.wasm',
+      (request, response) => response.writeHead(200, { 'content-type': 'application/wasm' }).end('not a module'),
+      /endscreen\.wasm is not a valid module.*Reload/],
+    ['the script missing', '/endscreen.js', (request, response) => response.writeHead(404).end(), /endscreen\.js could not be fetched.*Reload/],
+    ['a script that does not parse', '/endscreen.js',
+      (request, response) => response.writeHead(200, { 'content-type': 'text/javascript' }).end('export const = ;'),
+      /Cannot run the page's script.*Reload/],
+  ];
+  check('it says what failed and what to do, and F5, Ctrl+R and Tab are the browser\'s', async (tab) => {
+    server.prelude.push(KEY_RECORDER);
+    try {
+      // While the program runs, the keys are its own: the recorder sees them prevented.
+      await tab.goto(server.url);
+      await framesShown(tab, 2);
+      await waitFor(tab, 'the recorder', () => document.readyState === 'complete');
+      await tab.evaluate(() => sessionStorage.removeItem('endscreen-keys'));
+      await tab.press('Tab');
+      assert.deepEqual(await waitFor(tab, 'Tab seen', () => JSON.parse(sessionStorage.getItem('endscreen-keys') ?? 'null')),
+        [['Tab', true]], 'a running program takes Tab');
+
+      for (const [name, path, answer, message] of failures) {
+        server.answer(path, answer);
+        try {
+          await tab.goto(server.url);
+          const said = await waitFor(tab, `the message for ${name}`, () => {
+            const element = document.getElementById('message');
+            return !element.hidden && element.textContent;
+          });
+          assert.match(said, message, name);
+          assert.equal(await visible(tab, '#loading'), false, `${name}: no loading line`);
+          assert.equal(await visible(tab, '#hint'), false, `${name}: no hint to press a key`);
+          await waitFor(tab, 'the recorder', () => document.readyState === 'complete');
+          await tab.evaluate(() => sessionStorage.removeItem('endscreen-keys'));
+          for (const [count, key] of [[1, 'Tab'], [2, 'F5'], [3, 'Control+KeyR']]) {
+            await tab.press(key);
+            await waitFor(tab, `${key} seen`, (n) => JSON.parse(sessionStorage.getItem('endscreen-keys') ?? '[]').length >= n, count);
+          }
+          const seen = await tab.evaluate(() => JSON.parse(sessionStorage.getItem('endscreen-keys')));
+          assert.deepEqual(seen.map(([, prevented]) => prevented), [false, false, false], `${name}: ${JSON.stringify(seen)}`);
+        } finally {
+          server.answer(path, null);
+        }
+      }
+    } finally {
+      server.prelude.splice(server.prelude.indexOf(KEY_RECORDER), 1);
+    }
+  });
+});
+
+describe(`${ENGINE}: a phone of 375x667 with a touch screen`, () => {
   const viewport = { width: 375, height: 667 };
-  let browser;
-  before(async () => { browser = await pageIn({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2 }); });
-  after(async () => { await browser?.close(); });
+  const { check } = group({ viewport, touch: true, scale: 2 });
 
-  test('a tap on the picture ends the wobble; the credits stay whole at the phone\'s width', async () => {
-    const { page } = browser;
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.endscreen.framesShown >= 10, null, { timeout: 30000 });
-    await checkLayout(page, viewport);
-    await page.tap('#screen');
-    await ended(page);
-    assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 0);
-    // At 375 CSS pixels and twice as many display pixels the text screen is drawn one display
-    // pixel per pixel, sharp.
-    const look = await textLook(page);
-    assert.deepEqual([look.sharp, look.width], [true, TEXT_WIDTH], JSON.stringify(look));
-    await checkLayout(page, viewport);
-    assert.deepEqual(browser.problems, []);
+  check('a tap on the picture ends the wobble; the credits are text at a readable size', async (tab) => {
+    await tab.goto(server.url);
+    await framesShown(tab, 10);
+    await checkLayout(tab, viewport);
+    await tab.tap('#screen');
+    await ended(tab);
+    assert.equal((await status(tab)).exitStatus, 0);
+    assert.deepEqual(await problems(tab), []);
+  });
+
+  // Drawn at these widths the text screen's cells would be under 12 CSS pixels high; the credits
+  // are real text instead: the same lines, the screen's colours, live links.
+  check('on small screens the credits are text of at least 12 CSS pixels, every stop in sight', async (tab) => {
+    const expected = headlessRun(['--key', '5:1C0D']);
+    const reportLines = expected.report.split('\n').slice(0, 8).map((line) => line.trimEnd());
+    const { textColours: dac } = await Machine.start(wasmBytes());
+    const textColours = Array.from({ length: 16 }, (_, i) => `rgb(${[...dac.subarray(i * 3, i * 3 + 3)].map((v) => DAC_TO_8BIT[v]).join(', ')})`);
+    for (const [width, height] of [[375, 667], [320, 568]]) {
+      await tab.setViewport(width, height);
+      // Once the page has the new size, it shows the credits as text; the deadline shows the last look.
+      const shown = await until(`the credits as text at ${width}x${height}`, async () => {
+        const look = await tab.evaluate(readCredits);
+        if (look.viewport.width !== width || look.viewport.height !== height || !look.asText) throw new Error(JSON.stringify(look));
+        return look;
+      });
+      const where = `${width}x${height}: ${JSON.stringify(shown)}`;
+      assert.deepEqual([shown.asText, shown.canvas], [true, false], where);
+      assert.ok(shown.sizes.every((size) => size >= 12), where);
+      assert.ok(shown.box.width > 200 && shown.box.right <= shown.viewport.width, where);
+      assert.deepEqual(shown.lines, reportLines, where);
+      assert.equal(shown.links.length, 3, where);
+      assert.ok(shown.colours.every((colour) => textColours.includes(colour)), `${where}: the screen's colours`);
+    }
+    const stops = await walkFocus(tab);
+    assert.equal(stops.filter((name) => /^(http|ftp):/.test(name)).length, 3, stops.join(', '));
+    assert.deepEqual(await axeViolations(tab), []);
+    // Wide enough again, the text screen is drawn.
+    await tab.setViewport(800, 600);
+    await waitFor(tab, 'the text screen drawn at 800x600', () => innerWidth === 800 && innerHeight === 600
+      && !window.endscreen.creditsAsText && document.getElementById('screen').getClientRects().length > 0);
+    assert.deepEqual(await problems(tab), []);
   });
 });
 
-describe('a window that prefers reduced motion', () => {
-  let browser;
-  before(async () => { browser = await pageIn({ reducedMotion: 'reduce' }); });
-  after(async () => { await browser?.close(); });
+describe(`${ENGINE}: a window that prefers reduced motion`, () => {
+  const { check } = group({ reducedMotion: true });
 
-  test('the first frame stands still until play, a key or a tap, then the run goes on', async () => {
-    const { page } = browser;
+  check('the first frame stands still until play, a key or a tap, then the run goes on', async (tab) => {
     const expected = headlessRun(['--key', '500:1C0D']);
     const starts = {
-      play: () => page.click('#play'),
-      key: () => page.keyboard.press('KeyA'),
-      tap: () => page.click('#screen'),
+      play: () => tab.click('#play'),
+      key: () => tab.press('KeyA'),
+      tap: () => tab.click('#screen'),
     };
     for (const [how, start] of Object.entries(starts)) {
-      await page.goto(server.url);
-      await page.waitForSelector('#play', { state: 'visible' });
-      await page.waitForTimeout(300);
-      const still = await readCanvas(page);
+      await tab.goto(server.url);
+      await waitFor(tab, 'play', () => document.getElementById('play')?.hidden === false);
+      await animationFrames(tab, 10);
+      const still = await readCanvas(tab);
       assert.equal(still.frame, 1, `${how}: the first frame, held`);
       assert.equal(differingPixels(still.pixels, expectedPixels(expected.frames[0], pictureColours())), 0, how);
       await start();
-      await page.waitForFunction(() => window.endscreen.framesShown >= 10, null, { timeout: 30000 });
-      assert.equal(await page.isVisible('#play'), false, how);
-      assert.equal(await page.evaluate(() => window.endscreen.ended), false, `${how} only starts the run`);
+      await framesShown(tab, 10);
+      assert.equal(await visible(tab, '#play'), false, how);
+      assert.equal((await status(tab)).ended, false, `${how} only starts the run`);
     }
-    await page.keyboard.press('Escape');
-    await ended(page);
-    assert.equal(await page.evaluate(() => window.endscreen.exitStatus), 0);
-    assert.deepEqual(browser.problems, []);
+    await tab.press('Escape');
+    await ended(tab);
+    assert.equal((await status(tab)).exitStatus, 0);
+    assert.deepEqual(await problems(tab), []);
   });
 });
 
-test('opened as a file the page says to serve the folder', async () => {
-  const browser = await openBrowser();
-  try {
-    await browser.page.goto(pathToFileURL(join(siteDir(), 'index.html')).href);
-    const message = browser.page.locator('#message');
-    assert.equal(await message.isVisible(), true);
-    assert.match(await message.textContent(), /python3 -m http\.server 8000/);
-  } finally {
-    await browser.close();
-  }
+describe(`${ENGINE}: opened as a file`, () => {
+  const { check } = group({});
+  check('the page says to serve the folder', async (tab) => {
+    await tab.goto(pathToFileURL(join(siteDir(), 'index.html')).href);
+    const said = await waitFor(tab, 'the message', () => {
+      const element = document.getElementById('message');
+      return !element.hidden && element.textContent;
+    });
+    assert.match(said, /python3 -m http\.server 8000/);
+  });
+});
+
+// Only Chromium's driver runs the test's scripts in a page whose own scripts are off.
+describe(`${ENGINE}: scripts turned off`, { skip: ENGINE !== 'chromium' && 'only Chromium can turn them off for the page alone' }, () => {
+  const { check } = group({ scripts: false });
+  check('the page says what it needs, and nothing asks for a key', async (tab) => {
+    await tab.goto(server.url);
+    const said = await waitFor(tab, 'the page', () => document.readyState === 'complete'
+      && [...document.querySelectorAll('main p, main span')].filter((e) => e.getClientRects().length > 0).map((e) => e.textContent));
+    assert.ok(said.some((line) => /needs JavaScript/.test(line)), said.join(' | '));
+    assert.equal(await visible(tab, '#hint'), false);
+    assert.equal(await visible(tab, '#loading'), false);
+  });
 });

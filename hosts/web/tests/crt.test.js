@@ -74,11 +74,17 @@ describe('the monitor look at a device pixel ratio of 2', { skip: !capture && 't
   after(async () => { await browser?.close(); });
 
   // The page with its first frame held still and the canvas 640x480 CSS pixels, 1280x960 display
-  // pixels: the viewport's height is set to leave the bar under it its own height.
+  // pixels: the viewport's height is set to leave the bar under it its own height, and the stage
+  // its padding.
   async function firstFrameShown(page) {
     await page.waitForFunction(() => window.endscreen.presented[0] === 1, null, { timeout: 30000 });
-    const bar = await page.locator('#bar').boundingBox();
-    await page.setViewportSize({ width: 800, height: 480 + Math.ceil(bar.height) });
+    // The stage keeps room around the picture for its focus ring.
+    const room = await page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById('stage'));
+      return Math.ceil(document.getElementById('bar').getBoundingClientRect().height)
+        + parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+    });
+    await page.setViewportSize({ width: 800, height: 480 + room });
     await page.waitForFunction(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
       return box.width === 640 && box.height === 480;

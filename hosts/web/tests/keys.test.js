@@ -3,13 +3,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { pathToFileURL } from 'node:url';
+import { pageModule } from './support.js';
 
-import { required } from './support.js';
-
-// The page's modules as built, before bundling: the key table is made from the hosts' table at
-// build time.
-const { translateKey } = await import(pathToFileURL(`${required('ENDSCREEN_WEB_MODULES')}/keys.js`).href);
+const { translateKey } = await pageModule('keys.js');
 
 const press = (code, key, modifiers = {}) => ({ code, key, shiftKey: false, ctrlKey: false, altKey: false, ...modifiers });
 

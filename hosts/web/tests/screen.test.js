@@ -5,17 +5,24 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { Machine } from '../page/machine.js';
-import {
+import { pageModule, wasmBytes } from './support.js';
+import { moduleGlyphs, referenceText } from './text-reference.js';
+
+const {
   BLACK, CELL_HEIGHT, CELL_WIDTH, DAC_TO_8BIT, TEXT_HEIGHT, TEXT_WIDTH, paletteWords, rgbaWord,
   textLines,
-} from '../page/screen.js';
-import { wasmBytes } from './support.js';
-import { moduleGlyphs, referenceText } from './text-reference.js';
+} = await pageModule('screen.js');
 
 const rgba = (word) => [...new Uint8Array(new Uint32Array([word]).buffer)];
 
-test('6-bit intensities become round(v * 255 / 63)', () => {
+test('6-bit intensities become round(v * 255 / 63), through the table generated from the hosts\' rule', async () => {
   for (let v = 0; v < 64; ++v) assert.equal(DAC_TO_8BIT[v], Math.round((v * 255) / 63));
+  // The page uses the generated table and blink periods as they are, not values of its own.
+  const generated = await pageModule('vgatable.js');
+  const screen = await pageModule('screen.js');
+  for (const name of ['DAC_TO_8BIT', 'CURSOR_BLINK_FRAMES', 'CHARACTER_BLINK_FRAMES']) {
+    assert.equal(screen[name], generated[name], name);
+  }
   assert.deepEqual(rgba(rgbaWord(63, 42, 21)), [255, 170, 85, 255]);
 });
 

@@ -4,6 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 export function required(name) {
   const value = process.env[name];
@@ -12,6 +13,9 @@ export function required(name) {
 }
 
 export const siteDir = () => required('ENDSCREEN_WEB_SITE');
+// One of the page's modules as the build leaves them before bundling, beside the tables it
+// generates from the hosts' own (the keys, the DAC and the blink periods).
+export const pageModule = (name) => import(pathToFileURL(join(required('ENDSCREEN_WEB_MODULES'), name)).href);
 export const wasmBytes = () => readFileSync(join(siteDir(), 'endscreen.wasm'));
 
 // Runs the headless host with these options (such as --key 30:1C0D) and returns its status, its
