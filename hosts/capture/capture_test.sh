@@ -88,6 +88,7 @@ while IFS= read -r line; do
   eval "args=($line)"
   expect_status 2 "$capture" --quiet --key 1:1C0D "${args[@]}"
   [[ $(wc -l <"$work/err") == 1 ]] || fail "$line: not one line: $(cat "$work/err")"
+  # shellcheck disable=SC2012 # the test's own folder, names it chose
   [[ $(ls -A) == b.mp4$'\n'frame-link.png ]] || fail "$line: it wrote $(ls -A | tr '\n' ' ')"
 done <<'CASES'
 --gif o.png --text-png o.png
@@ -105,6 +106,7 @@ for signal in INT:130 TERM:143 HUP:129; do
     --png-frames png
   [[ $(wc -l <"$work/err") == 1 ]] && grep -q "SIG${signal%:*}" "$work/err" ||
     fail "SIG${signal%:*}: not one line naming it: $(cat "$work/err")"
+  # shellcheck disable=SC2012 # the test's own folder, names it chose
   [[ $(ls -A) == png ]] || fail "SIG${signal%:*}: left $(ls -A | tr '\n' ' ')"
   no_temporary "SIG${signal%:*}"
   rm -rf png

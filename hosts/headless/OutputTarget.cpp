@@ -100,7 +100,7 @@ bool ResolveOutput(const std::string& name, OutputTarget& target) {
         target.What = OutputTarget::Kind::Other;
         return true;
       }
-      link = FolderOf(path) + "/" + link;
+      link = FolderOf(path).append("/").append(link);
     }
     path = link;
   }

@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
     for (const std::string& name : earlier) {
       const std::string file = frames_out + "/" + name;
       if (unlink(file.c_str()) != 0) {
-        outputs.Fail("cannot remove " + file + ": " + std::strerror(errno));
+        std::string message = "cannot remove ";
+        message.append(file).append(": ").append(std::strerror(errno));
+        outputs.Fail(message);
       }
     }
     outputs.FramesFolder = frames_out;

@@ -203,6 +203,7 @@ no_temporary "a name of 255 bytes"
 ln -s frames/final.bin final-link
 for clash in "--text-out frames/final.bin --frames-out frames" \
   "--text-out ./frames/0000000000.bin --frames-out frames" "--text-out final-link --frames-out frames"; do
+  # shellcheck disable=SC2086 # each case is a list of options, split on purpose
   expect_status 2 "$runner" $clash
   [[ $(wc -l <"$work/err") == 1 ]] || fail "$clash: not one line: $(cat "$work/err")"
   [[ ! -e frames ]] || { fail "$clash: it ran"; rm -rf frames; }
