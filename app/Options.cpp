@@ -13,7 +13,8 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchChoice& choice, int& status
       "With no option it opens a window when a display answers, else it draws in the terminal.\n"
       "\n"
       "Exit status: 0 after the credits; 1 when there is nowhere to show the end screen (or\n"
-      "not where --window or --terminal asks); 2 for a bad option; 203 when the heap cannot\n"
+      "not where --window or --terminal asks, or a window manager never shows the window within\n"
+      "30 s); 2 for a bad option; 203 when the heap cannot\n"
       "supply the frame buffers; 255 after Ctrl-Break, the window's close button or SIGINT,\n"
       "SIGTERM, SIGHUP, SIGQUIT.\n");
   auto host = [&choice](LaunchChoice::Where where) {
@@ -33,6 +34,20 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchChoice& choice, int& status
   line.Add({"fullscreen", nullptr,
             "the window on the whole screen from the start (Alt+Enter toggles)",
             [&choice](const std::string&, std::string&) { return choice.Fullscreen = true; }});
+  auto look = [&choice](LaunchChoice::Look asked) {
+    return [&choice, asked](const std::string&, std::string&) {
+      choice.Crt = asked;
+      return true;
+    };
+  };
+  line.Add({"crt", nullptr,
+            "the window as a VGA monitor showed it: 400 scanlines, darker gaps between\n"
+            "them once it is 800 or more pixels high (no effect in the terminal)",
+            look(LaunchChoice::Look::Scanlines)});
+  line.Add({"crt-soft", nullptr,
+            "the same, with neighbouring pixels softened into each other (either wins\n"
+            "over ENDSCREEN_CRT; the last one given counts)",
+            look(LaunchChoice::Look::Soft)});
   return line.Parse(argc, argv, status);
 }
 

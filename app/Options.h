@@ -10,6 +10,10 @@ struct LaunchChoice {
   enum class Where { Any, Window, Terminal };
   Where Host = Where::Any;  // Any: a window when a display answers, else the terminal
   bool Fullscreen = false;  // the window on the whole screen from the start
+  // The window as a VGA monitor showed it; none given leaves it to ENDSCREEN_CRT. No effect on
+  // the terminal, whose cells are not pixels.
+  enum class Look { AsEnvironment, Scanlines, Soft };
+  Look Crt = Look::AsEnvironment;
 };
 
 // Takes the command line into choice. True to go on; false when the process ends now with

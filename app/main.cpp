@@ -43,7 +43,10 @@ int RunOnAvailableHost(const endscreen::LaunchChoice& choice) {
   std::string no_display;
   if (choice.Host != Where::Terminal) {
     if (endscreen::sdl::DisplayReachable(no_display)) {
-      endscreen::sdl::RunInWindow({.Fullscreen = choice.Fullscreen});
+      using Look = endscreen::LaunchChoice::Look;
+      endscreen::sdl::RunInWindow({.Fullscreen = choice.Fullscreen,
+                                   .Crt = choice.Crt != Look::AsEnvironment,
+                                   .CrtSoft = choice.Crt == Look::Soft});
     }
     if (choice.Host == Where::Window) {
       std::fprintf(stderr, "endscreen: --window: cannot open a window: %s\n", no_display.c_str());

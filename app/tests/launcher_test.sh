@@ -24,7 +24,7 @@ grep -q '^endscreen: nowhere to show the end screen: ' "$work/err" ||
 # The options: --help and --version on standard output with status 0, anything else one line and
 # status 2, and --window or --terminal where that host cannot run one line and status 1.
 expect_status 0 "$endscreen" --help
-grep -q -- '--fullscreen' "$work/out" && grep -q '^Exit status:' "$work/out" && [[ ! -s $work/err ]] ||
+grep -q -- '--fullscreen' "$work/out" && grep -q -- '--crt-soft' "$work/out" && grep -q '^Exit status:' "$work/out" && [[ ! -s $work/err ]] ||
   fail "--help: $(cat "$work/out" "$work/err")"
 expect_status 0 "$endscreen" --version
 grep -qx 'endscreen [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
@@ -39,8 +39,12 @@ done <<'CASES'
 2|--window --terminal
 2|--fullscreen=yes
 2|stray
+2|--crt=soft
+2|--crt-soft=1
 1|--window
 1|--terminal
+1|--window --crt
+1|--crt-soft --terminal
 1|--fullscreen
 CASES
 grep -q '^endscreen: nowhere to show the end screen: ' "$work/err" || fail "--fullscreen alone: $(cat "$work/err")"

@@ -1,6 +1,7 @@
 #include "hosts/sdl/InterruptSignals.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -14,17 +15,50 @@ namespace {
 // A signal handler reaches nothing but what lives for the whole process: the note is the one
 // piece of the host's state that does.
 volatile std::sig_atomic_t g_interrupt_raised = 0;
+// Set until the first picture is shown: the handler then ends the process itself.
+volatile std::sig_atomic_t g_end_at_once = 0;
+
+// The status every interrupt ends the run with.
+constexpr int kInterruptedStatus = 255;
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 static_assert(sizeof kInterruptSignals / sizeof kInterruptSignals[0] ==
                   InterruptSignals::kSignalCount,
               "one kept handler for each signal taken");
 
-extern "C" void NoteInterrupt(int) { g_interrupt_raised = 1; }
+extern "C" void NoteInterrupt(int) {
+  if (g_end_at_once != 0) _exit(kInterruptedStatus);
+  g_interrupt_raised = 1;
+}
+
+extern "C" void OpeningTooLong(int) {
+  constexpr char kSaid[] =
+      "endscreen: the window was never shown: the window manager does not map it\n";
+  const ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+  static_cast<void>(written);  // nothing more to tell on a failed write
+  _exit(1);
+}
 
 }  // namespace
 
+void InterruptSignals::WatchOpening(unsigned seconds) {
+  struct sigaction action {};
+  action.sa_handler = OpeningTooLong;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &alarm_found_);
+  watching_ = true;
+  alarm(seconds);
+}
+
+void InterruptSignals::OpeningWatched() {
+  if (!watching_) return;
+  alarm(0);
+  sigaction(SIGALRM, &alarm_found_, nullptr);
+  watching_ = false;
+}
+
 void InterruptSignals::Install() {
+  g_end_at_once = 1;
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
@@ -38,7 +72,10 @@ void InterruptSignals::Install() {
   sigaction(SIGPIPE, &ignore, &pipe_found_);
 }
 
+void InterruptSignals::EndingAtOnceOver() { g_end_at_once = 0; }
+
 void InterruptSignals::Restore() {
+  g_end_at_once = 0;
   for (int i = 0; i < kSignalCount; ++i) {
     sigaction(kInterruptSignals[i], &found_[i], nullptr);
   }

@@ -2,6 +2,10 @@
 // the quit key's SIGQUIT are only noted by their handler, and the event pump ends the run on the
 // note, with the terminal's settings put back. SIGPIPE is ignored: a reader of standard output
 // that went away makes the write fail, not the run end, so the status stays the program's.
+// Until the first picture is shown (EndingAtOnce), an interrupt ends the process in its handler
+// with 255: nothing is on the screen nor changed in the terminal yet, and opening the window can
+// block inside the windowing library (a window manager slow to map it) where no loop reads the
+// note.
 #pragma once
 
 #include <signal.h>
@@ -17,6 +21,15 @@ class InterruptSignals {
   // Puts back the handlers found by Install.
   void Restore();
 
+  // From now on an interrupt is only noted; until this is called it ends the process at once.
+  void EndingAtOnceOver();
+
+  // A window manager that never maps the window would leave the windowing library waiting for
+  // ever: from WatchOpening until OpeningWatched, after `seconds` the process ends with one line
+  // on standard error and status 1 (nothing shown yet, nothing to put back).
+  void WatchOpening(unsigned seconds);
+  void OpeningWatched();
+
   // An interrupt came since the last Clear.
   bool Raised() const;
   void Clear();
@@ -29,6 +42,8 @@ class InterruptSignals {
  private:
   struct sigaction found_[kSignalCount] = {};
   struct sigaction pipe_found_ = {};
+  struct sigaction alarm_found_ = {};
+  bool watching_ = false;
 };
 
 }  // namespace endscreen::sdl

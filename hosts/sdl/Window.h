@@ -13,6 +13,10 @@ bool DisplayReachable(std::string& missing);
 // How the window starts, as the command line asks.
 struct WindowOptions {
   bool Fullscreen = false;  // the whole screen from the start (Alt+Enter still toggles)
+  // The monitor look: Crt asks for it (CrtSoft with the soft blend) over what ENDSCREEN_CRT says;
+  // without Crt the variable decides.
+  bool Crt = false;
+  bool CrtSoft = false;
 };
 
 // Runs the end screen in a window; the process ends inside, with the run's status. Call it only

@@ -30,6 +30,7 @@ void LoadDefaultColours(uint32_t* colours) {
 void RunInWindow(const WindowOptions& options) {
   static WindowHost host;
   if (options.Fullscreen) host.StartFullscreen();
+  if (options.Crt) host.ShowCrtLook({true, options.CrtSoft});
   static ProgramOnStandInBios program(host);
   program.Run();
 }
@@ -59,6 +60,7 @@ void WindowHost::SetVideoMode(VideoMode mode) {
     return;
   }
   // A program with a terminal finds its text screen there; the window is needed no more.
+  signals_.EndingAtOnceOver();  // the terminal is changed from here on
   if (terminal_.Open()) {
     CloseWindow();
     screen_ = Screen::Terminal;
@@ -132,6 +134,7 @@ void WindowHost::WriteStandardOutput(const char* text, uint32_t length) {
 }
 
 void WindowHost::EndProcess(uint8_t status) {
+  signals_.OpeningWatched();
   status = HoldLastScreen(status);
   CloseWindow();
   SDL_Quit();

@@ -76,6 +76,11 @@ class WindowHost final : public Host {
 
   // The window opens on the whole screen.
   void StartFullscreen() { fullscreen_ = true; }
+  // The monitor look, whatever ENDSCREEN_CRT says.
+  void ShowCrtLook(CrtLook look) {
+    crt_look_ = look;
+    crt_look_given_ = true;
+  }
 
   // The way the window is drawn, once it is open.
   PresentationPath Path() const { return path_; }
@@ -118,7 +123,8 @@ class WindowHost final : public Host {
   std::unique_ptr<Presenter> presenter_;
   PresentationPath path_ = PresentationPath::Software;
   bool path_chosen_ = false;
-  CrtLook crt_look_{};  // the monitor look, asked for once with the path
+  CrtLook crt_look_{};           // the monitor look, asked for once with the path
+  bool crt_look_given_ = false;  // by the command line: ENDSCREEN_CRT is not read
   bool fullscreen_ = false;
   bool visible_ = true;  // not minimised nor hidden: what is drawn is seen
 

@@ -9,11 +9,15 @@
 
 namespace endscreen::sdl {
 
+// How long the window manager may take to show a new window before the run gives up.
+constexpr unsigned kOpeningSeconds = 30;
+
 void WindowHost::OpenWindow() {
   if (window_ != nullptr) return;
+  signals_.WatchOpening(kOpeningSeconds);
   if (!path_chosen_) {
     if (!ForcedPath(path_)) path_ = ChoosePath();
-    crt_look_ = CrtLookAsked();
+    if (!crt_look_given_) crt_look_ = CrtLookAsked();
     path_chosen_ = true;
   }
   SDL_Rect usable{0, 0, 1024, 768};
@@ -45,9 +49,13 @@ void WindowHost::OpenWindow() {
     std::fprintf(stderr, "endscreen: cannot draw in the window: %s\n", SDL_GetError());
     EndProcess(1);
   }
+  signals_.OpeningWatched();
   const uint32_t flags = SDL_GetWindowFlags(window_);
   visible_ = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
   SDL_StartTextInput();
+  // The terminal's settings are changed for a moment from here, and keys taken from it: an
+  // interrupt now waits for the event pump, which puts everything back.
+  signals_.EndingAtOnceOver();
   if (!typed_ahead_taken_) TakeKeysTypedAhead();
 }
 

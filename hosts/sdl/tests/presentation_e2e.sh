@@ -70,13 +70,13 @@ foreign_colours() {
 for path in software accelerated; do
   # ---- Odd sizes: 4:3, centred, sharp.
   start_probe "$path" || { fail "$path: no window$(output)"; stop_probe; continue; }
-  # The icon: 50x50 pixels of the built-in picture, not a blank square.
+  # The icon: 64x64 pixels of the built-in picture (the packaged icons' maker), not a blank square.
   xprop -id "$id" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON 2>/dev/null |
     sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' >"$work/icon"
   icon="$(sed -n 1p "$work/icon") $(sed -n 2p "$work/icon")"
   icon_colours=$(tail -n +3 "$work/icon" | sort -u | wc -l)
-  if [[ $icon == "50 50" ]] && (( icon_colours > 20 )); then
-    pass "$path: the window's icon is 50x50 with $icon_colours colours"
+  if [[ $icon == "64 64" ]] && (( icon_colours > 20 )); then
+    pass "$path: the window's icon is 64x64 with $icon_colours colours"
   else
     fail "$path: the window's icon is '$icon' with $icon_colours colours"
   fi

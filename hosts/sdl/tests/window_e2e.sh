@@ -43,10 +43,6 @@ press() {  # press KEYS in WINDOW
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key --clearmodifiers "$2"
 }
-wait_for_file() {  # FILE [tenths of a second]
-  for _ in $(seq "${2:-100}"); do [[ -s $1 ]] && return 0; sleep 0.1; done
-  return 1
-}
 # The program's output, for a failure's message.
 output_of() {  # FILE...
   local file
@@ -101,7 +97,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     -interpolate Integer -clut "$work/first-expected.png"
   "$probe" --first-visible "$work/first.ppm" >"$work/probe-output" 2>&1 &
   probe_pid=$!
-  if wait_for_file "$work/first.ppm.txt"; then
+  if wait_for_file "$work/first.ppm.txt" 10; then
     read -r frames < <(awk '/^frames/ {print $2}' "$work/first.ppm.txt")
     read -r lit < <(awk '/^lit-before/ {print $2}' "$work/first.ppm.txt")
     read -r x y w h < <(awk '/^picture/ {print $2, $3, $4, $5}' "$work/first.ppm.txt")
@@ -133,7 +129,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
   if id=$(endscreen_window); then
     sleep 0.5
     press "$id" Return
-    wait_for_file "$work/status" 100
+    wait_for_file "$work/status" 10
     status=$(cat "$work/status" 2>/dev/null)
     [[ $status == 0 ]] || fail "$ENDSCREEN_PRESENTATION: a key ended the run with status '$status', not 0$(output_of "$work/stderr")"
     [[ ! -s $work/stdout ]] || fail "$ENDSCREEN_PRESENTATION: standard output got: $(head -c 200 "$work/stdout")"
@@ -194,7 +190,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
       kill) xdotool windowkill "$id" ;;
       server) kill -TERM "$xvfb_pid" ;;
     esac
-    wait_for_file "$work/status" 100
+    wait_for_file "$work/status" 10
     local status expected_output=0
     status=$(cat "$work/status" 2>/dev/null)
     wait "$script_pid" 2>/dev/null
@@ -225,7 +221,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
     press "$id" ctrl+Pause
     # The "^C" drawn in the display loop stays in view for about a second: the run cannot end
     # sooner after the key than that, however busy the machine.
-    wait_for_file "$work/status" 100
+    wait_for_file "$work/status" 10
     ended_ms=$((($(date +%s%N) - pressed_at) / 1000000))
     status=$(cat "$work/status" 2>/dev/null)
     if [[ $status == 255 ]] && ((ended_ms >= 900)); then
@@ -263,7 +259,7 @@ rm -f "$work"/first.ppm* "$work"/status "$work"/typescript "$work"/stdout "$work
         fail "$ENDSCREEN_PRESENTATION: with no terminal the window did not stay with the credits$(output_of "$work/stdout")"
       else
         press "$id" space
-        wait_for_file "$work/status" 100
+        wait_for_file "$work/status" 10
         status=$(cat "$work/status" 2>/dev/null)
         if [[ $status == 0 ]]; then
           [[ -s $work/held ]] && result=0 || result=1
