@@ -1,6 +1,6 @@
 #!/bin/bash
 # The monitor look in the window, on both ways of presenting, on a virtual X server (Xvfb):
-#   crt_e2e.sh PROBE CAPTURE
+#   crt_e2e.sh PROBE CAPTURE [ENDSCREEN]
 # PROBE is the window host recording its presents (endscreen-window-probe), CAPTURE the capture
 # tool, whose pictures with the same look at the same size are the shared unit's. For
 # ENDSCREEN_CRT=1 and =soft, on each path forced through ENDSCREEN_PRESENTATION:
@@ -9,11 +9,12 @@
 #   - the credits held in the window at 1440x1080, as the X server shows them, are the capture
 #     tool's text screen with the look at that size, but for the blinking cursor's cell;
 #   - with the scanlines alone, every pixel of the wobble is a palette colour, lit or in the gap.
-# And ENDSCREEN_CRT=bogus is reported and ignored. Exits 77 (skipped) when a tool is missing, and
+# And ENDSCREEN_CRT=bogus is reported and ignored; endscreen --crt, with ENDSCREEN_CRT=0, shows the
+# scanlines' gaps and nothing but palette colours lit or in the gap. Exits 77 (skipped) when a tool is missing, and
 # fails instead when CI=true.
 set -uo pipefail
 
-probe=$1 capture=$2
+probe=$1 capture=$2 endscreen=${3:-}
 # shellcheck source-path=SCRIPTDIR source=../../../tools/testlib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../../tools/testlib.sh"
 
@@ -178,5 +179,32 @@ else
   fail "ENDSCREEN_CRT=bogus: $(cat "$work/stderr")"
 fi
 stop_probe
+
+# ---- The launcher's option, over the variable: the gaps' colours appear in its window, as the X
+# server shows it, and nothing but the palette's colours lit or in the gap.
+gap_colours_shown() {
+  import -window "$id" "$work/option.png" 2>/dev/null || return 1
+  convert "$work/option.png" -unique-colors -depth 8 txt:- 2>/dev/null | awk 'NR > 1 {print $3}' |
+    sort -u >"$work/option-colours"
+  foreign=$(comm -23 "$work/option-colours" "$work/allowed-colours" | wc -l)
+  gaps=$(comm -13 "$work/lit-colours" "$work/option-colours" | comm -12 - "$work/allowed-colours" |
+    grep -vcx '#000000')
+  ((gaps > 20))
+}
+if [[ -x $endscreen ]]; then
+  ENDSCREEN_CRT=0 ENDSCREEN_PRESENTATION=software setsid "$endscreen" --window --crt \
+    >/dev/null 2>"$work/stderr" </dev/null &
+  probe_pid=$!
+  if ! id=$(find_window endscreen 30); then
+    fail "endscreen --crt: no window: $(cat "$work/stderr")"
+  elif wait_until 10 gap_colours_shown && [[ $foreign == 0 ]]; then
+    pass "endscreen --crt over ENDSCREEN_CRT=0: $gaps gap colours, every pixel lit or in a gap"
+  else
+    fail "endscreen --crt: ${gaps:-no} gap colours, ${foreign:-?} foreign: $(cat "$work/stderr")"
+  fi
+  stop_probe
+else
+  skip_part "endscreen is not built: its --crt is not checked"
+fi
 
 finish "all passed"
