@@ -73,23 +73,15 @@ PY
 
 # With a display: --terminal does not take the window (no terminal here: status 1), and
 # --fullscreen opens the window on the whole screen (a window manager to ask).
-if tool=$(first_missing Xvfb openbox xdotool xprop); then
+if tool=$(first_missing Xvfb openbox xmessage xdotool xprop); then
   skip_part "$tool is missing: --terminal and --fullscreen with a display are not checked"
 elif start_xvfb 1024x768x24; then
   setsid -w "$endscreen" --terminal </dev/null >"$work/out" 2>"$work/err"
   status=$?
   [[ $status == 1 ]] && grep -q -- '--terminal: cannot draw in the terminal' "$work/err" ||
     fail "--terminal with a display and no terminal: status $status: $(cat "$work/err")"
-  openbox >"$work/openbox.log" 2>&1 &
-  # shellcheck disable=SC2034 # read by the clean-up command below
-  wm_pid=$!
-  on_exit 'kill "$wm_pid"'
-  # Each wait has a deadline long enough for a loaded machine, and says what it waited for.
-  deadline=$((SECONDS + 60))
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
-    ((SECONDS < deadline)) || { fail "openbox did not start: $(cat "$work/openbox.log")"; break; }
-    sleep 0.1
-  done
+  # Once openbox manages windows: a window mapped while it starts may never be mapped at all.
+  start_openbox
   setsid "$endscreen" --fullscreen </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
   state=
