@@ -26,6 +26,7 @@ add_custom_command(
           ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp ${common}/Icon.cpp
           -o ${ENDSCREEN_NATIVE_TOOLS}/make-windows-icon
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp ${common}/Icon.cpp ${common}/Icon.h
+          ${common}/VgaDac.h
   COMMENT "Building make-windows-icon for the build machine")
 add_custom_command(
   OUTPUT ${ICON}
