@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
     if (!endscreen::PrepareOutputFolder(frames_out, error)) outputs.Fail(error);
     // An earlier run's frames go first, so that none of them can pass for this run's.
     for (const std::string& name : earlier) {
-      const std::string file = frames_out + "/" + name;
+      std::string file = frames_out;
+      file.append("/").append(name);
       if (unlink(file.c_str()) != 0) {
         std::string message = "cannot remove ";
         message.append(file).append(": ").append(std::strerror(errno));
