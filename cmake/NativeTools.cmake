@@ -7,16 +7,24 @@ if(NOT ENDSCREEN_NATIVE_CXX)
 endif()
 set(ENDSCREEN_NATIVE_TOOLS ${CMAKE_CURRENT_BINARY_DIR}/native-tools)
 file(MAKE_DIRECTORY ${ENDSCREEN_NATIVE_TOOLS})
-foreach(tool make-artwork:assets/make_artwork.cpp embed-artwork:tools/embed_artwork.cpp)
-  string(REPLACE ":" ";" parts ${tool})
-  list(GET parts 0 name)
-  list(GET parts 1 source)
+# A tool from its sources (relative to the source folder); it is rebuilt when they or a header
+# beside them change.
+function(endscreen_native_tool name)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  set(headers "")
+  foreach(source ${sources})
+    get_filename_component(folder ${source} DIRECTORY)
+    file(GLOB beside ${folder}/*.h)
+    list(APPEND headers ${beside})
+  endforeach()
   add_custom_command(
     OUTPUT ${ENDSCREEN_NATIVE_TOOLS}/${name}
-    COMMAND ${ENDSCREEN_NATIVE_CXX} -std=c++20 -O2 -I${CMAKE_CURRENT_SOURCE_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${ENDSCREEN_NATIVE_TOOLS}/${name}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    COMMAND ${ENDSCREEN_NATIVE_CXX} -std=c++20 -O2 -I${CMAKE_CURRENT_SOURCE_DIR} ${sources}
+            -o ${ENDSCREEN_NATIVE_TOOLS}/${name}
+    DEPENDS ${sources} ${headers}
     COMMENT "Building ${name} for the build machine")
-endforeach()
+endfunction()
+endscreen_native_tool(make-artwork ${ENDSCREEN_MAKE_ARTWORK_SOURCES})
+endscreen_native_tool(embed-artwork tools/embed_artwork.cpp)
 set(MAKE_ARTWORK ${ENDSCREEN_NATIVE_TOOLS}/make-artwork)
 set(EMBED_ARTWORK ${ENDSCREEN_NATIVE_TOOLS}/embed-artwork)

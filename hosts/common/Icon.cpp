@@ -1,5 +1,7 @@
 #include "hosts/common/Icon.h"
 
+#include "hosts/common/VgaDac.h"
+
 namespace endscreen {
 namespace {
 
@@ -21,10 +23,10 @@ uint32_t Overlap(int target, int source, int size) {
 
 bool MakeIconPixels(const uint8_t* picture, const uint8_t* palette, int size, uint8_t* rgb) {
   if (size < 1 || size > kIconMaxSize) return false;
-  // The mean of v * 255 / 63 over weights totalling kIconSquare squared, rounded half up:
-  // (2 * sum * 255 + divisor) / (2 * divisor). At most 200 * 200 * 63 * 255 * 2, well inside 64
-  // bits (and 32).
-  constexpr uint64_t kDivisor = uint64_t{63} * kIconSquare * kIconSquare;
+  // The mean of the 8-bit levels every host shows the intensities as, over weights totalling
+  // kIconSquare squared, rounded half up: (2 * sum + divisor) / (2 * divisor). At most
+  // 200 * 200 * 255 * 2, well inside 32 bits.
+  constexpr uint32_t kDivisor = uint32_t{kIconSquare} * kIconSquare;
   for (int y = 0; y < size; ++y) {
     // The picture rows icon row Y covers: from the one its top edge falls in, to the one its
     // bottom edge reaches into.
@@ -33,7 +35,7 @@ bool MakeIconPixels(const uint8_t* picture, const uint8_t* palette, int size, ui
     for (int x = 0; x < size; ++x) {
       const int first_column = x * kIconSquare / size;
       const int last_column = ((x + 1) * kIconSquare - 1) / size;
-      uint64_t sum[3] = {0, 0, 0};
+      uint32_t sum[3] = {0, 0, 0};
       for (int row = first_row; row <= last_row; ++row) {
         const uint32_t row_weight = Overlap(y, row, size);
         const uint8_t* line =
@@ -41,12 +43,12 @@ bool MakeIconPixels(const uint8_t* picture, const uint8_t* palette, int size, ui
         for (int column = first_column; column <= last_column; ++column) {
           const uint32_t weight = row_weight * Overlap(x, column, size);
           const uint8_t* colour = palette + line[column] * 3;
-          for (int c = 0; c < 3; ++c) sum[c] += uint64_t{weight} * (colour[c] & 63u);
+          for (int c = 0; c < 3; ++c) sum[c] += weight * DacTo8Bit(colour[c]);
         }
       }
       uint8_t* out = rgb + (static_cast<size_t>(y) * size + x) * 3;
       for (int c = 0; c < 3; ++c) {
-        out[c] = static_cast<uint8_t>((2 * sum[c] * 255 + kDivisor) / (2 * kDivisor));
+        out[c] = static_cast<uint8_t>((2 * sum[c] + kDivisor) / (2 * kDivisor));
       }
     }
   }

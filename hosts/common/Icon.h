@@ -4,10 +4,12 @@
 // picture in the same colours at every size.
 //
 // Each icon pixel is the mean of the picture area it covers, weighted by how much of each picture
-// pixel falls inside it, with the 6-bit DAC intensities taken to 8 bits (v * 255 / 63) before
-// averaging and rounded once at the end. Worked in integers, exactly, so that the result does not
-// hang on a compiler's floating point; it serves shrinking and growing alike. No allocation and
-// no library: the build machine's tools of a cross build compile it on its own.
+// pixel falls inside it. The 6-bit DAC intensities are taken to 8 bits first by the rule every
+// host shows them by (DacTo8Bit, hosts/common/VgaDac.h), so that an icon pixel cut from one colour
+// is that colour as the window shows it; the mean is rounded half up once at the end. Worked in
+// integers, exactly, so that the result does not hang on a compiler's floating point; it serves
+// shrinking and growing alike. No allocation and no library: the build machine's tools of a cross
+// build compile it (with the header-only DAC rule) on their own.
 #pragma once
 
 #include <stddef.h>

@@ -44,6 +44,7 @@ class KeyDecoder {
   enum class State : uint8_t { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8, Paste, MouseReport };
 
   void Ground(uint8_t byte, std::vector<DecodedKey>& out);
+  // The keys a finished sequence names (KeyDecoderSequences.cpp).
   void DispatchCsi(uint8_t final_byte, std::vector<DecodedKey>& out);
   void DispatchSs3(uint8_t final_byte, std::vector<DecodedKey>& out);
   // The numeric parameter at index, or fallback when it is missing or empty.

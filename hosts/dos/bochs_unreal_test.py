@@ -11,13 +11,10 @@ import shutil
 import subprocess
 import sys
 
+from dos_testing import missing
+
 EXPECTED = "unreal: before=F after=R mode-set=R"
 FLOPPY_BYTES = 1474560
-
-
-def missing(message):
-    print("skipped: " + message)
-    return 1 if os.environ.get("CI") == "true" else 77
 
 
 def main():

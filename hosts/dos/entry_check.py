@@ -20,6 +20,8 @@ import struct
 import subprocess
 import sys
 
+from dos_testing import missing
+
 PROCESSOR_LINE = "ENDSCRN requires an 80386 or later processor.\r\n"
 V86_LINE = ("ENDSCRN needs a 386 in real mode; a memory manager has put it in virtual 8086 mode."
             "\r\n")
@@ -43,11 +45,6 @@ REPEAT_PREFIXES = {0xF0, 0xF2, 0xF3}
 # ENTER, LEAVE).
 NOT_8086 = {0x0F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B,
             0x6C, 0x6D, 0x6E, 0x6F, 0xC0, 0xC1, 0xC8, 0xC9}
-
-
-def missing(message):
-    print("skipped: " + message)
-    return 1 if os.environ.get("CI") == "true" else 77
 
 
 def symbols(nm, elf):

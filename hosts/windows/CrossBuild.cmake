@@ -9,7 +9,9 @@ add_library(endscreen_windows_common STATIC
 target_link_libraries(endscreen_windows_common PUBLIC endscreen_core)
 target_compile_options(endscreen_windows_common PRIVATE ${ENDSCREEN_WARNINGS})
 
-add_library(endscreen_windows STATIC WindowsHost.cpp ConsoleCredits.cpp KeyTranslation.cpp)
+add_library(endscreen_windows STATIC
+  ConsoleCredits.cpp ConsoleEvents.cpp KeyTranslation.cpp LastScreenHold.cpp Waiting.cpp
+  WindowLife.cpp WindowMessages.cpp WindowPainting.cpp WindowsHost.cpp)
 target_link_libraries(endscreen_windows PUBLIC endscreen_windows_common gdi32 user32 winmm)
 # Windows 10's API (high-resolution timers, per-monitor DPI); Unicode throughout.
 target_compile_definitions(endscreen_windows PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE
@@ -24,6 +26,7 @@ add_custom_command(
           ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp ${common}/Icon.cpp
           -o ${ENDSCREEN_NATIVE_TOOLS}/make-windows-icon
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp ${common}/Icon.cpp ${common}/Icon.h
+          ${common}/VgaDac.h
   COMMENT "Building make-windows-icon for the build machine")
 add_custom_command(
   OUTPUT ${ICON}

@@ -3,6 +3,11 @@
 // stretched by StretchDIBits), the PC keyboard from the window's key messages into the keyboard
 // BIOS's buffer, frames shown at the ticks of a 70 Hz clock, and the credits handed to the console
 // the program was started from when it has one (ConsoleCredits).
+// The class is defined over several units: WindowsHost.cpp (the display and the process),
+// WindowLife.cpp (opening, fullscreen, closing the window), WindowPainting.cpp (the pictures and
+// their colours drawn into it), WindowMessages.cpp (the message pump and the keyboard),
+// Waiting.cpp (the 70 Hz ticks and every wait), LastScreenHold.cpp (the end of the run as the user
+// sees it); ConsoleEvents.cpp takes the console's control events.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +19,7 @@
 #include "hosts/common/KeyBuffer.h"
 #include "hosts/common/TextRaster.h"
 #include "hosts/windows/ConsoleCredits.h"
+#include "hosts/windows/ConsoleEvents.h"
 #include "hosts/windows/KeyTranslation.h"
 #include "wave/FrameBuffer.h"
 
@@ -25,6 +31,11 @@ struct Area {
 };
 // The largest 4:3 area centred in a client area of this size; the rest is the black border.
 Area FitFourByThree(int width, int height);
+
+// The steady clock (the performance counter), in nanoseconds.
+int64_t SteadyNow();
+
+inline constexpr wchar_t kWindowTitle[] = L"endscreen";
 
 // Sees every picture the window shows and every keystroke the keyboard buffers (the probe that
 // the tests run).
@@ -84,25 +95,42 @@ class WindowsHost final : public Host {
     Console,         // the 80x25 text screen on the console the program was started from
   };
 
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // WindowLife.cpp
   void OpenWindow();
   void CloseWindow();
   void TakeKeysTypedAhead();
+  void ToggleFullscreen();
+
+  // WindowPainting.cpp
+  // The DIBs' headers and the text screen's colours, once.
+  void DescribePictures();
+  // The display's colours as a mode set leaves them.
+  void LoadDefaultColours();
   // The current picture drawn into the window, borders and all (after any change).
   void Redraw();
   void Paint(HDC dc);
   void UpdateTextRaster();
-  // Messages handled until the clock reads `when` (steady nanoseconds), or a message came when
-  // `until_message` is set.
-  void WaitUntil(int64_t when, bool until_message = false);
+
+  // WindowMessages.cpp
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void PumpMessages();
   void ActOnConsoleEvents();
   void HandleKeyDown(const MSG& key);
   void HandleKey(const KeyPress& press, bool repeated);
-  void ToggleFullscreen();
   void PressBreak();
   void Interrupt();
+
+  // Waiting.cpp
+  // The millisecond timer resolution and the waitable timer the ticks are waited for with.
+  void StartTimer();
+  // The timer resolution as it was found (at the end of the run).
+  void StopTimer();
+  // Messages handled until the clock reads `when` (steady nanoseconds), or a message came when
+  // `until_message` is set.
+  void WaitUntil(int64_t when, bool until_message = false);
+
+  // LastScreenHold.cpp
   uint8_t HoldLastScreen(uint8_t status);
 
   HINSTANCE instance_;
@@ -137,6 +165,7 @@ class WindowsHost final : public Host {
   bool close_seen_ = false;
   bool ending_ = false;
   ConsoleCredits console_;
+  ConsoleEvents console_events_;
   uint32_t memory_left_ = UINT32_MAX;
 };
 

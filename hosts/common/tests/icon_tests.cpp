@@ -33,18 +33,18 @@ std::vector<uint8_t> Icon(const Artwork& art, int size) {
   return rgb;
 }
 
-// Every cell of the fine grid counted: the mean of the 6-bit intensities under icon pixel (X, Y),
-// taken to 8 bits and rounded half up.
+// Every cell of the fine grid counted: the mean of the 8-bit levels the hosts show under icon
+// pixel (X, Y) (the DAC's table), rounded half up.
 uint8_t ModelChannel(const Artwork& art, int size, int x, int y, int channel) {
   uint64_t sum = 0;
   for (int cy = y * kIconSquare; cy < (y + 1) * kIconSquare; ++cy) {
     for (int cx = x * kIconSquare; cx < (x + 1) * kIconSquare; ++cx) {
       const uint8_t index = art.Picture[(cy / size) * kColumns + kLeft + cx / size];
-      sum += art.Palette[index * 3 + channel] & 63;
+      sum += kDacTo8Bit[art.Palette[index * 3 + channel] & 63];
     }
   }
   const uint64_t cells = uint64_t{kIconSquare} * kIconSquare;
-  return static_cast<uint8_t>((sum * 255 * 2 + 63 * cells) / (2 * 63 * cells));
+  return static_cast<uint8_t>((sum * 2 + cells) / (2 * cells));
 }
 
 TEST(Icon, MatchesTheCellCountingModelAtSizesThatDoNotDivideTheSquare) {

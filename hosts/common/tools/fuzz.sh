@@ -18,6 +18,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" "$root/hosts/common/fuzz/KeyDecoderFuzzer.cpp" "$root/hosts/common/KeyDecoder.cpp" \
+  "$root/hosts/common/KeyDecoderSequences.cpp" "$root/hosts/common/KeyDecoderWords.cpp" \
   "$root/hosts/common/Cp437.cpp" -o "$out/key-fuzzer"
 
 if [[ ${1:-} == --merge ]]; then

@@ -231,7 +231,8 @@ case $group in
 
     # ---- 70 Hz: each frame shown at its tick, never sooner; minimised (under a window manager),
     # the frames go on and nothing is drawn; restored, the picture comes back at once.
-    require_wm=$(first_missing openbox) && skip_part "$require_wm is not installed: no minimising"
+    require_wm=$(first_missing openbox xmessage xprop) &&
+      skip_part "$require_wm is not installed: no minimising"
     start "$probe" --presents "Z:$work/paced" || fail "the probe opened no window"
     # Frames written and when, over the last second and a half of pictures of the display.
     span() { awk '$2 == 1 && $1 > 1 {if (!t0) {f0 = $1; t0 = $9} f = $1; t = $9}
@@ -243,9 +244,9 @@ case $group in
     else
       fail "$frames frames shown in $ms ms, not at 70 Hz"
     fi
-    if [[ -z $require_wm ]]; then
-      openbox >"$work/openbox.log" 2>&1 &
-      on_exit "kill $!"
+    # openbox takes in the windows already open as it starts, before any mapped later: once it
+    # has framed a throwaway window, the probe's is managed and can be minimised.
+    if [[ -z $require_wm ]] && start_openbox; then
       minimised() {
         xdotool windowminimize --sync "$id" 2>/dev/null
         # Nothing drawn for a second.
