@@ -46,7 +46,8 @@ function remember(on) {
   }
 }
 
-// Puts the button after `beside` and the layer over `canvas`, inside its parent.
+// Puts the button after `beside` and the layer over `canvas`, inside its parent. The page tells
+// the look when the canvas's size or place changes.
 export function setUpCrtLook(canvas, beside) {
   const stage = canvas.parentElement;
   const layer = document.createElement('canvas');
@@ -64,7 +65,7 @@ export function setUpCrtLook(canvas, beside) {
   beside.after(button);
 
   let on = remembered();
-  let devicePixels = null;  // the canvas's size in display pixels, as last observed
+  let devicePixels = null;  // the canvas's size in display pixels, as last told
 
   function draw() {
     button.setAttribute('aria-pressed', String(on));
@@ -88,31 +89,17 @@ export function setUpCrtLook(canvas, beside) {
     for (const [first, end] of gapRows(height)) context.fillRect(0, first, width, end - first);
   }
 
-  // The exact display pixels where the browser reports them, else the CSS size scaled; an emulated
-  // ratio (a browser's device emulation) reports CSS pixels there, and the scaled size is taken.
-  const sizes = new ResizeObserver(([entry]) => {
-    const ratio = devicePixelRatio || 1;
-    const scaled = {
-      width: Math.round(entry.contentRect.width * ratio),
-      height: Math.round(entry.contentRect.height * ratio),
-    };
-    const exact = entry.devicePixelContentBoxSize?.[0];
-    const near = exact && Math.abs(exact.inlineSize - scaled.width) <= 1 && Math.abs(exact.blockSize - scaled.height) <= 1;
-    devicePixels = near ? { width: exact.inlineSize, height: exact.blockSize } : scaled;
-    draw();
-  });
-  try {
-    sizes.observe(canvas, { box: 'device-pixel-content-box' });
-  } catch {
-    sizes.observe(canvas);
-  }
-  // The canvas moves, centred, when the space around it changes and its size does not.
-  new ResizeObserver(() => draw()).observe(stage);
-
   button.addEventListener('click', () => {
     on = !on;
     remember(on);
     draw();
   });
   draw();
+  return {
+    // The canvas's size in display pixels, after it or the space around it changed.
+    resized(canvasPixels) {
+      devicePixels = canvasPixels;
+      draw();
+    },
+  };
 }

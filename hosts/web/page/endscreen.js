@@ -5,10 +5,11 @@ import { FrameClock, MOST_FRAMES_PER_ANIMATION_FRAME, TICKS_PER_SECOND } from '.
 import { translateKey } from './keys.js';
 import { fetchModule } from './loader.js';
 import { setUpCrtLook } from './crt.js';
+import { fitCanvas as fitToStage, followLayout } from './fit.js';
 import { Machine } from './machine.js';
 import {
   CELL_HEIGHT, CELL_WIDTH, CHARACTER_BLINK_FRAMES, CURSOR_BLINK_FRAMES, FRAME_COLUMNS, FRAME_ROWS,
-  TEXT_COLUMNS, TEXT_HEIGHT, TEXT_ROWS, TEXT_WIDTH, anyBlinking, rgbaWord, textLines,
+  TEXT_COLUMNS, TEXT_HEIGHT, TEXT_WIDTH, anyBlinking, rgbaWord, textLines,
 } from './screen.js';
 
 const $ = (id) => document.getElementById(id);
@@ -52,44 +53,11 @@ function useSize(width, height) {
   }
 }
 
-// Below this height of a character cell in CSS pixels the drawn text screen is too small to read,
-// and the credits are shown as text instead.
-const SMALLEST_CELL = 12;
-
-// The largest 4:3 box the stage holds, in CSS pixels.
-function stageBox() {
-  const stage = $('stage');
-  const style = getComputedStyle(stage);
-  const width = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const height = stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-  return Math.max(0, Math.min(width, (height * 4) / 3));
-}
-
-// The picture fills the largest 4:3 box with sharp pixels. The text screen is scaled by a whole
-// number of display pixels when that fills most of the box, and smoothly to the whole box
-// otherwise, so that no stroke of its letters is lost when it is shown smaller than 720 pixels;
-// where its cells would be drawn under SMALLEST_CELL pixels high, as on a small phone, the
-// credits are shown as text in its place.
+// The canvas's fit to the space above the bar: the credits may give way to text once the run
+// has ended.
 function fitCanvas() {
-  canvas.classList.remove('smooth');
-  canvas.style.width = canvas.style.height = '';
-  const box = stageBox();
-  const asText = canvas.width === TEXT_WIDTH && phase === 'ended' && (box * 3) / 4 / TEXT_ROWS < SMALLEST_CELL;
-  document.querySelector('main').classList.toggle('credits-as-text', asText);
-  status.creditsAsText = asText;
-  if (canvas.width !== TEXT_WIDTH || asText) return;
-  const ratio = devicePixelRatio || 1;
-  const whole = Math.floor((box * ratio) / TEXT_WIDTH);
-  if (whole >= 1 && whole * TEXT_WIDTH >= 0.8 * box * ratio) {
-    const width = (whole * TEXT_WIDTH) / ratio;
-    canvas.style.width = `${width}px`;
-    canvas.style.height = `${(width * 3) / 4}px`;
-  } else {
-    canvas.classList.add('smooth');
-  }
+  status.creditsAsText = fitToStage(canvas, phase === 'ended');
 }
-// The space for the picture changes with the window and with the bar under it.
-new ResizeObserver(fitCanvas).observe($('stage'));
 
 function presentGraphics(now) {
   textShownAt = null;
@@ -384,7 +352,13 @@ fullscreen.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen().catch(() => {});
 });
-setUpCrtLook(canvas, fullscreen);
+const crtLook = setUpCrtLook(canvas, fullscreen);
+// The space for the picture changes with the window and with the bar under it; the monitor
+// look's layer follows the canvas.
+followLayout(canvas, (canvasPixels) => {
+  fitCanvas();
+  crtLook.resized(canvasPixels);
+});
 document.addEventListener('fullscreenchange', () => {
   fullscreen.textContent = document.fullscreenElement ? 'leave fullscreen' : 'fullscreen';
   fitCanvas();

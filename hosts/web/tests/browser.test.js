@@ -313,6 +313,46 @@ describe(`${ENGINE}: a phone of 375x667 with a touch screen`, () => {
   });
 });
 
+// The stage and the canvas change size, one after the other, in the picture and on the text
+// screen: the canvas refits, the monitor look's layer follows it, and the browser reports no
+// resize loop.
+describe(`${ENGINE}: a window resized again and again, with the monitor look on`, () => {
+  const { check } = group({ viewport: { width: 800, height: 600 } });
+  const sizes = [[1024, 700], [640, 900], [1200, 500], [560, 420], [800, 600]];
+  const covered = (tab, [width, height]) => waitFor(tab, `the layer over the canvas at ${width}x${height}`, (size) => {
+    const canvas = document.getElementById('screen');
+    const layer = document.getElementById('crt-layer');
+    const want = `${innerWidth}x${innerHeight} ${canvas.clientWidth}x${canvas.clientHeight} at ${canvas.offsetLeft},${canvas.offsetTop}`;
+    const { style } = layer;
+    const seen = `${size[0]}x${size[1]} ${style.width}x${style.height} at ${style.left},${style.top}`.replace(/px/g, '');
+    // What was seen, as the failure's last word.
+    if (getComputedStyle(layer).display !== 'block' || seen !== want) {
+      throw new Error(`layer ${seen} (${getComputedStyle(layer).display}), canvas ${want}`);
+    }
+    return true;
+  }, [width, height]);
+
+  check('the canvas and the layer follow the window, and no resize loop is reported', async (tab) => {
+    // The look on as a visit before left it.
+    await tab.goto(server.url);
+    await tab.evaluate(() => localStorage.setItem('endscreen-crt', 'on'));
+    await tab.goto(server.url);
+    await framesShown(tab, 2);
+    for (const phase of ['picture', 'text screen']) {
+      for (const [width, height] of sizes) {
+        await tab.setViewport(width, height);
+        await covered(tab, [width, height]);
+      }
+      if (phase === 'picture') {
+        await tab.press('Enter');
+        await ended(tab);
+      }
+    }
+    assert.deepEqual(await problems(tab), []);
+    await tab.evaluate(() => localStorage.removeItem('endscreen-crt'));
+  });
+});
+
 describe(`${ENGINE}: a window that prefers reduced motion`, () => {
   const { check } = group({ reducedMotion: true });
 

@@ -25,7 +25,11 @@ for (const name of readdirSync(siteDir()).sort()) {
   gzipped += packed;
   console.log(`  ${name}: ${kb(bytes.length)}, ${kb(packed)} gzipped`);
 }
-console.log(`page weight: ${kb(plain)}, ${kb(gzipped)} gzipped`);
+// The budget: 120 KiB as shipped, 40 KiB gzipped.
+const BUDGET = 120 * 1024, GZIPPED_BUDGET = 40 * 1024;
+const against = (bytes, budget) => `${bytes <= budget ? 'within' : 'OVER'} ${kb(budget)}`;
+console.log(`page weight: ${kb(plain)} (${against(plain, BUDGET)}), ${kb(gzipped)} gzipped`
+  + ` (${against(gzipped, GZIPPED_BUDGET)})`);
 
 // One program frame in node: the module's step (rewind, the frame, unwind), and the module's
 // conversion of a frame into canvas pixels, each at its fastest of five runs of 1000, after the
