@@ -6,16 +6,17 @@
 // focus stop shows; axe-core finds nothing. A failing check prints what the page logged.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { Machine } from '../page/machine.js';
-import { CONSOLE_RECORDER, ENGINES, openTab } from './engines.js';
+import { CONSOLE_RECORDER, ENGINES } from './engines.js';
 import {
   KEY_RECORDER, animationFrames, axeViolations, checkCreditsCanvas, checkLayout, differingPixels, ended, expectedPixels,
   framesShown, problems, readCanvas, readCredits, status, text, textLook, until, visible, waitFor, walkFocus,
 } from './page-checks.js';
 import { serve } from './static-server.js';
+import { tabGroup } from './tab-group.js';
 import { headlessRun, pageModule, pictureColours, required, siteDir, wasmBytes } from './support.js';
 
 const { DAC_TO_8BIT, TEXT_WIDTH } = await pageModule('screen.js');
@@ -31,22 +32,7 @@ before(async () => {
 });
 after(async () => { await server?.close(); });
 
-// A tab for one group of checks; each check that fails says what the page logged.
-function group(options) {
-  const holder = { tab: null };
-  before(async () => { holder.tab = await openTab(ENGINE, options); });
-  after(async () => { await holder.tab?.close(); });
-  holder.check = (name, body) => test(name, async () => {
-    try {
-      await body(holder.tab);
-    } catch (error) {
-      const lines = await holder.tab?.log().catch((e) => [`(not readable: ${e.message})`]) ?? [];
-      throw new Error(`${error.message}\n--- what the page logged in ${ENGINE} ---\n${lines.join('\n') || '(nothing)'}`,
-        { cause: error });
-    }
-  });
-  return holder;
-}
+const group = (options) => tabGroup(ENGINE, options);
 
 describe(`${ENGINE}: a desktop window of 1920x1080`, () => {
   const viewport = { width: 1920, height: 1080 };
