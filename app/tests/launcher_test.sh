@@ -114,7 +114,9 @@ mkdir -p /tmp/.X11-unix
 for n in $(seq 300 399); do [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break; done
 socket=/tmp/.X11-unix/X$n
 python3 - "$socket" "$work/ready" <<'PY' &
-import os, socket, sys, time
+import os, signal, socket, sys, time
+# The test ends this server with SIGTERM: the socket goes with it, or the next run finds it taken.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 server.bind(sys.argv[1])
 server.listen(16)
