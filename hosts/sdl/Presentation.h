@@ -1,35 +1,18 @@
 // The arithmetic of showing the display: where a picture of the VGA's 4:3 screen goes in a
-// window of any shape, and which source pixel lands on each window pixel. The 70 Hz clock that
-// paces the frames is shared by the hosts.
+// window of any shape (shared with the other windowed hosts), and which source pixel lands on
+// each window pixel. The 70 Hz clock that paces the frames is shared by the hosts.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
 #include "hosts/common/FrameClock.h"
+#include "hosts/common/PictureFit.h"
 
 namespace endscreen::sdl {
 
-struct Area {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-  friend bool operator==(const Area&, const Area&) = default;
-};
-
-// The largest 4:3 area centred in a drawable of this size; the rest is the black border.
-constexpr Area FitFourByThree(int width, int height) {
-  if (width <= 0 || height <= 0) return {};
-  Area area;
-  if (int64_t{width} * 3 >= int64_t{height} * 4) {
-    area.Height = height;
-    area.Width = std::min(width, static_cast<int>((int64_t{height} * 4 + 1) / 3));
-  } else {
-    area.Width = width;
-    area.Height = std::min(height, static_cast<int>((int64_t{width} * 3 + 2) / 4));
-  }
-  area.X = (width - area.Width) / 2;
-  area.Y = (height - area.Height) / 2;
-  return area;
-}
+using endscreen::Area;
+using endscreen::FitFourByThree;
 
 // Which source pixel each output pixel shows when `source` pixels are spread over `target`
 // (target >= 1): output i shows source i * source / target, rounded down. Every source pixel then

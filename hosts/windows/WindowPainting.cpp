@@ -30,21 +30,6 @@ void DescribePicture(BITMAPINFOHEADER& header, int width, int height) {
 
 }  // namespace
 
-Area FitFourByThree(int width, int height) {
-  if (width <= 0 || height <= 0) return {};
-  Area area;
-  if (int64_t{width} * 3 >= int64_t{height} * 4) {
-    area.Height = height;
-    area.Width = std::min(width, static_cast<int>((int64_t{height} * 4 + 1) / 3));
-  } else {
-    area.Width = width;
-    area.Height = std::min(height, static_cast<int>((int64_t{width} * 3 + 2) / 4));
-  }
-  area.X = (width - area.Width) / 2;
-  area.Y = (height - area.Height) / 2;
-  return area;
-}
-
 void WindowsHost::DescribePictures() {
   DescribePicture(frame_info_.Header, kFrameColumns, kFrameRows);
   LoadDefaultColours();

@@ -17,6 +17,7 @@
 #include "host/Host.h"
 #include "hosts/common/FrameClock.h"
 #include "hosts/common/KeyBuffer.h"
+#include "hosts/common/PictureFit.h"
 #include "hosts/common/TextRaster.h"
 #include "hosts/windows/ConsoleCredits.h"
 #include "hosts/windows/ConsoleEvents.h"
@@ -26,11 +27,8 @@
 namespace endscreen::windows {
 
 // Where a 4:3 picture goes in the window's client area.
-struct Area {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
-// The largest 4:3 area centred in a client area of this size; the rest is the black border.
-Area FitFourByThree(int width, int height);
+using endscreen::Area;
+using endscreen::FitFourByThree;
 
 // The steady clock (the performance counter), in nanoseconds.
 int64_t SteadyNow();
